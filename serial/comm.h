@@ -1,0 +1,199 @@
+#pragma once
+// TComm: one serial port with a reader and a writer thread. The threads report only by
+// posting messages to the component's queue (its "hidden window", Handle()); the owner's event
+// loop watches Handle().EventFd() and calls DispatchMessages(), which turns each message into
+// one of the five events on the calling (user-interface) thread.
+//
+// Every operation below is called on the user-interface thread.
+
+#include "serial/platform/comm_device.h"
+#include "serial/platform/comm_types.h"
+#include "serial/platform/message_queue.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+class TComm;
+class TReadThread;
+class TWriteThread;
+
+enum class TParity : uint8_t { None, Odd, Even, Mark, Space };
+enum class TStopBits : uint8_t { _1, _1_5, _2 };
+enum class TByteSize : uint8_t { _5, _6, _7, _8 };
+enum class TDtrControl : uint8_t { DtrEnable, DtrDisable, DtrHandshake };
+enum class TRtsControl : uint8_t { RtsEnable, RtsDisable, RtsHandshake, RtsTransmissionAvailable };
+
+// Raised by StartComm only. what() is one of the fixed messages; SystemError() the errno
+// behind it when there was one (0 otherwise), for a caller that wants to say why.
+class ECommsError : public std::runtime_error {
+public:
+    explicit ECommsError(const std::string& message, int systemError = 0)
+        : std::runtime_error(message)
+        , FSystemError(systemError)
+    {
+    }
+    int SystemError() const { return FSystemError; }
+
+private:
+    int FSystemError;
+};
+
+// Message numbers of the component's queue and of the writer's queue.
+constexpr uint32_t WM_USER = 0x0400;
+constexpr uint32_t CWM_RXDATA = WM_USER + 1;
+constexpr uint32_t CWM_RXERROR = WM_USER + 2;
+constexpr uint32_t CWM_HANGUP = WM_USER + 3;
+constexpr uint32_t CWM_MODEMSTATE = WM_USER + 4;
+constexpr uint32_t CWM_TXEMPTY = WM_USER + 5;
+constexpr uint32_t CWM_TXDATA = WM_USER + 1;
+
+using TReceiveDataEvent = std::function<void(TComm& Sender, const void* Buffer, uint16_t BufferLength)>;
+using TReceiveErrorEvent = std::function<void(TComm& Sender, uint32_t EventMask)>;
+using TModemStateChangeEvent = std::function<void(TComm& Sender, uint32_t ModemEvent)>;
+using TNotifyEvent = std::function<void(TComm& Sender)>;
+using TSendDataEmptyEvent = std::function<void(TComm& Sender)>;
+
+// What the component needs from the system, replaceable so tests can run it over a fake
+// device and make each step of StartComm fail.
+struct TCommEnvironment {
+    // Opens the named port; null with `error` (errno) set on failure.
+    std::function<std::unique_ptr<TCommDevice>(const std::string& name, int& error)> OpenDevice
+        = OpenTtyDevice;
+    // Makes the close event (an eventfd); -1 with errno on failure.
+    std::function<int()> CreateCloseEvent;
+    // Asked before each thread is made ("read", "write"); true makes that creation fail.
+    std::function<bool(const char* which)> FailThreadCreation;
+    size_t WindowQueueLimit = TMessageQueue::DefaultLimit;
+    size_t WriterQueueLimit = TMessageQueue::DefaultLimit;
+    TQueueWater WindowWater = {};
+};
+
+class TComm {
+public:
+    TComm();
+    explicit TComm(TCommEnvironment environment);
+    // Stops an open port as StopComm does.
+    ~TComm();
+    TComm(const TComm&) = delete;
+    TComm& operator=(const TComm&) = delete;
+
+    // Opens CommName, writes time-outs and line settings, starts the reader then the writer.
+    // Throws ECommsError with a fixed message; the component is then closed and reusable.
+    void StartComm();
+    // Stops both threads and closes the port; returns after both have ended. No-op when closed.
+    void StopComm();
+    // Hands a copy of the bytes to the writer thread. False when nothing was queued (closed
+    // port, count 0, no memory, writer gone or its queue full). Never blocks on the port.
+    bool WriteCommData(const void* pDataToWrite, uint16_t dwSizeofDataToWrite);
+    // Modem status bits (MS_*), 0 when they cannot be read or the port is closed.
+    uint32_t GetModemState();
+
+    // The hidden window: the queue the threads post to.
+    TMessageQueue& Handle() { return FHWnd; }
+    // Runs CommWndProc on up to `maxMessages` waiting messages, in posting order; returns how
+    // many were handled.
+    size_t DispatchMessages(size_t maxMessages = SIZE_MAX);
+    bool SendDataEmpty() const { return FSendDataEmpty.load(); }
+    bool IsOpen() const { return FDevice != nullptr; }
+
+    const std::string& CommName() const { return FCommName; }
+    void SetCommName(std::string value) { FCommName = std::move(value); }
+    uint32_t BaudRate() const { return FBaudRate; }
+    void SetBaudRate(uint32_t value);
+    bool ParityCheck() const { return FParityCheck; }
+    void SetParityCheck(bool value);
+    bool Outx_CtsFlow() const { return FOutx_CtsFlow; }
+    void SetOutx_CtsFlow(bool value);
+    bool Outx_DsrFlow() const { return FOutx_DsrFlow; }
+    void SetOutx_DsrFlow(bool value);
+    TDtrControl DtrControl() const { return FDtrControl; }
+    void SetDtrControl(TDtrControl value);
+    bool DsrSensitivity() const { return FDsrSensitivity; }
+    void SetDsrSensitivity(bool value);
+    bool TxContinueOnXoff() const { return FTxContinueOnXoff; }
+    void SetTxContinueOnXoff(bool value);
+    bool Outx_XonXoffFlow() const { return FOutx_XonXoffFlow; }
+    void SetOutx_XonXoffFlow(bool value);
+    bool Inx_XonXoffFlow() const { return FInx_XonXoffFlow; }
+    void SetInx_XonXoffFlow(bool value);
+    bool ReplaceWhenParityError() const { return FReplaceWhenParityError; }
+    void SetReplaceWhenParityError(bool value);
+    bool IgnoreNullChar() const { return FIgnoreNullChar; }
+    void SetIgnoreNullChar(bool value);
+    TRtsControl RtsControl() const { return FRtsControl; }
+    void SetRtsControl(TRtsControl value);
+    uint16_t XonLimit() const { return FXonLimit; }
+    void SetXonLimit(uint16_t value);
+    uint16_t XoffLimit() const { return FXoffLimit; }
+    void SetXoffLimit(uint16_t value);
+    TByteSize ByteSize() const { return FByteSize; }
+    void SetByteSize(TByteSize value);
+    TParity Parity() const { return FParity; }
+    void SetParity(TParity value) { FParity = value; }
+    TStopBits StopBits() const { return FStopBits; }
+    void SetStopBits(TStopBits value);
+    char XonChar() const { return FXonChar; }
+    void SetXonChar(char value);
+    char XoffChar() const { return FXoffChar; }
+    void SetXoffChar(char value);
+    char ReplacedChar() const { return FReplacedChar; }
+    void SetReplacedChar(char value);
+    uint32_t ReadIntervalTimeout() const { return FReadIntervalTimeout; }
+    void SetReadIntervalTimeout(uint32_t value);
+    uint32_t ReadTotalTimeoutMultiplier() const { return FReadTotalTimeoutMultiplier; }
+    void SetReadTotalTimeoutMultiplier(uint32_t value);
+    uint32_t ReadTotalTimeoutConstant() const { return FReadTotalTimeoutConstant; }
+    void SetReadTotalTimeoutConstant(uint32_t value);
+    uint32_t WriteTotalTimeoutMultiplier() const { return FWriteTotalTimeoutMultiplier; }
+    void SetWriteTotalTimeoutMultiplier(uint32_t value);
+    uint32_t WriteTotalTimeoutConstant() const { return FWriteTotalTimeoutConstant; }
+    void SetWriteTotalTimeoutConstant(uint32_t value);
+
+    TReceiveDataEvent OnReceiveData;
+    TReceiveErrorEvent OnReceiveError;
+    TModemStateChangeEvent OnModemStateChange;
+    TNotifyEvent OnRequestHangup;
+    TSendDataEmptyEvent OnSendDataEmpty;
+
+    // The device block ApplyCommState builds from the properties (exposed for checking).
+    TDCB BuildCommState(const TDCB& read) const;
+    TCommTimeouts BuildCommTimeouts() const;
+
+private:
+    // ... implementation fields (threads, device, close event, F-fields) ...
+    TCommEnvironment FEnvironment;
+    TMessageQueue FHWnd;
+    std::unique_ptr<TCommDevice> FDevice; // the port; null exactly while closed
+    std::atomic<bool> FSendDataEmpty = true;
+
+    std::string FCommName = "COM2";
+    uint32_t FBaudRate = 9600;
+    bool FParityCheck = false;
+    bool FOutx_CtsFlow = false;
+    bool FOutx_DsrFlow = false;
+    TDtrControl FDtrControl = TDtrControl::DtrEnable;
+    bool FDsrSensitivity = false;
+    bool FTxContinueOnXoff = true;
+    bool FOutx_XonXoffFlow = true;
+    bool FInx_XonXoffFlow = true;
+    bool FReplaceWhenParityError = false;
+    bool FIgnoreNullChar = false;
+    TRtsControl FRtsControl = TRtsControl::RtsEnable;
+    uint16_t FXonLimit = 500;
+    uint16_t FXoffLimit = 500;
+    TByteSize FByteSize = TByteSize::_8;
+    TParity FParity = TParity::None;
+    TStopBits FStopBits = TStopBits::_1;
+    char FXonChar = 17;
+    char FXoffChar = 19;
+    char FReplacedChar = 0;
+    uint32_t FReadIntervalTimeout = 100;
+    uint32_t FReadTotalTimeoutMultiplier = 0;
+    uint32_t FReadTotalTimeoutConstant = 0;
+    uint32_t FWriteTotalTimeoutMultiplier = 0;
+    uint32_t FWriteTotalTimeoutConstant = 0;
+};

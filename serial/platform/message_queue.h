@@ -1,0 +1,70 @@
+#pragma once
+// A posted-message queue: any thread posts (number, wParam, lParam) without waiting; one
+// consumer takes the messages first in, first out. An eventfd is readable exactly while
+// messages wait, so any event loop (poll, Qt's socket notifier) can watch it.
+//
+// The queue refuses a post when `limit` messages are pending. Messages whose number is the
+// queue's block message carry a data block in lParam (data_block.h); blocks of messages still
+// queued when the queue is destroyed are freed.
+//
+// Back-pressure: a producer may wait (WaitForRoom) while the queue holds more than a high-water
+// mark of messages or bytes, until it drains below the low-water mark or a stop descriptor
+// becomes readable.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+struct TMessage {
+    uint32_t Msg = 0;
+    uintptr_t WParam = 0;
+    intptr_t LParam = 0;
+    intptr_t Result = 0;
+};
+
+struct TQueueWater {
+    size_t HighMessages = 1000;
+    size_t HighBytes = 2u << 20;
+    size_t LowMessages = 500;
+    size_t LowBytes = 1u << 20;
+};
+
+class TMessageQueue {
+public:
+    static constexpr size_t DefaultLimit = 10000;
+
+    // `blockMsg`: the message number whose lParam is a data block of wParam bytes.
+    explicit TMessageQueue(uint32_t blockMsg, size_t limit = DefaultLimit, TQueueWater water = {});
+    ~TMessageQueue();
+    TMessageQueue(const TMessageQueue&) = delete;
+    TMessageQueue& operator=(const TMessageQueue&) = delete;
+
+    // Any thread. False when `limit` messages are pending (nothing is queued then, and the
+    // caller still owns any block).
+    bool Post(uint32_t msg, uintptr_t wParam, intptr_t lParam);
+    // Consumer thread. False when the queue is empty.
+    bool Take(TMessage& message);
+    // Readable while messages wait. Owned by the queue.
+    int EventFd() const { return FEventFd; }
+    size_t Pending() const;
+
+    // Producer side of back-pressure. Returns true at once when the queue is at or below its
+    // high-water mark; otherwise waits until it drains to the low-water mark (true) or
+    // `stopFd` becomes readable (false). Any thread but the consumer.
+    bool WaitForRoom(int stopFd);
+
+private:
+    bool OverHigh() const;
+    bool AtOrBelowLow() const;
+
+    const uint32_t FBlockMsg;
+    const size_t FLimit;
+    const TQueueWater FWater;
+    mutable std::mutex FLock;
+    std::deque<TMessage> FMessages;
+    size_t FBlockBytes = 0;
+    bool FProducerWaiting = false;
+    int FEventFd = -1;
+    int FRoomFd = -1; // written by the consumer when a waiting producer may go on
+};

@@ -1,0 +1,44 @@
+#pragma once
+// A small thread class: created without running, started by Resume, stopped only by the
+// thread body itself. The destructor waits for the body to end.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+enum class TThreadPriority { Normal, Higher, Highest };
+
+class TThread {
+public:
+    TThread() = default;
+    virtual ~TThread(); // waits for the end; a derived class must call WaitForEnd() in its own destructor
+    TThread(const TThread&) = delete;
+    TThread& operator=(const TThread&) = delete;
+
+    // Starts the body on a new thread. Throws std::system_error when no thread can be had.
+    void Resume();
+    // Best effort: failures (no privilege to raise a priority) are ignored.
+    void SetPriority(TThreadPriority priority);
+    void Terminate() { FTerminated = true; }
+    bool Terminated() const { return FTerminated; }
+    // Waits at most `timeoutMs` for the body to end; true when it has ended (or never started).
+    bool WaitFor(uint32_t timeoutMs);
+    // Waits without a limit and joins.
+    void WaitForEnd();
+
+protected:
+    virtual void Execute() = 0;
+
+private:
+    void Run();
+
+    std::thread FThread;
+    std::mutex FLock;
+    std::condition_variable FEnded;
+    bool FFinished = false;
+    bool FStarted = false;
+    TThreadPriority FPriority = TThreadPriority::Normal;
+    std::atomic<bool> FTerminated = false; // never consulted by the port threads
+};
