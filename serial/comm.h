@@ -28,18 +28,22 @@ enum class TDtrControl : uint8_t { DtrEnable, DtrDisable, DtrHandshake };
 enum class TRtsControl : uint8_t { RtsEnable, RtsDisable, RtsHandshake, RtsTransmissionAvailable };
 
 // Raised by StartComm only. what() is one of the fixed messages; SystemError() the errno
-// behind it when there was one (0 otherwise), for a caller that wants to say why.
+// behind it when there was one (0 otherwise) and PortName() the name tried, for a caller that
+// wants to say why.
 class ECommsError : public std::runtime_error {
 public:
-    explicit ECommsError(const std::string& message, int systemError = 0)
+    explicit ECommsError(const std::string& message, int systemError = 0, std::string portName = {})
         : std::runtime_error(message)
         , FSystemError(systemError)
+        , FPortName(std::move(portName))
     {
     }
     int SystemError() const { return FSystemError; }
+    const std::string& PortName() const { return FPortName; }
 
 private:
     int FSystemError;
+    std::string FPortName;
 };
 
 // Message numbers of the component's queue and of the writer's queue.
