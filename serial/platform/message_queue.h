@@ -34,7 +34,8 @@ class TMessageQueue {
 public:
     static constexpr size_t DefaultLimit = 10000;
 
-    // `blockMsg`: the message number whose lParam is a data block of wParam bytes.
+    // `blockMsg`: the message number whose lParam is a data block of wParam bytes. Throws
+    // std::system_error when no eventfd can be had.
     explicit TMessageQueue(uint32_t blockMsg, size_t limit = DefaultLimit, TQueueWater water = {});
     ~TMessageQueue();
     TMessageQueue(const TMessageQueue&) = delete;
@@ -51,12 +52,17 @@ public:
 
     // Producer side of back-pressure. Returns true at once when the queue is at or below its
     // high-water mark; otherwise waits until it drains to the low-water mark (true) or
-    // `stopFd` becomes readable (false). Any thread but the consumer.
+    // `stopFd` becomes readable (false; also when poll itself fails). A stop request is served
+    // before room that came at the same time. Any thread but the consumer.
     bool WaitForRoom(int stopFd);
+    // True while a producer waits for room and no room was signalled yet (tests, diagnostics).
+    bool ProducerWaiting() const;
 
 private:
     bool OverHigh() const;
     bool AtOrBelowLow() const;
+    // True, with the producer marked waiting, when the queue is over the mark. Takes the lock.
+    bool MustWait();
 
     const uint32_t FBlockMsg;
     const size_t FLimit;
@@ -65,6 +71,7 @@ private:
     std::deque<TMessage> FMessages;
     size_t FBlockBytes = 0;
     bool FProducerWaiting = false;
+    bool FRoomSignalled = false; // FRoomFd holds a signal no producer has cleared yet
     int FEventFd = -1;
     int FRoomFd = -1; // written by the consumer when a waiting producer may go on
 };

@@ -1,11 +1,16 @@
 #pragma once
 // A small thread class: created without running, started by Resume, stopped only by the
 // thread body itself. The destructor waits for the body to end.
+//
+// A derived class must call WaitForEnd() in its own destructor: by the time ~TThread runs, the
+// derived members the body may still be using are already gone. Resume, SetPriority, WaitFor
+// and WaitForEnd are called by the owning thread.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <sys/types.h>
 #include <thread>
 
 enum class TThreadPriority { Normal, Higher, Highest };
@@ -13,7 +18,7 @@ enum class TThreadPriority { Normal, Higher, Highest };
 class TThread {
 public:
     TThread() = default;
-    virtual ~TThread(); // waits for the end; a derived class must call WaitForEnd() in its own destructor
+    virtual ~TThread(); // waits for the end (see above: derived classes call WaitForEnd first)
     TThread(const TThread&) = delete;
     TThread& operator=(const TThread&) = delete;
 
@@ -33,6 +38,7 @@ protected:
 
 private:
     void Run();
+    void ApplyPriority(); // under FLock, once the thread runs
 
     std::thread FThread;
     std::mutex FLock;
@@ -40,5 +46,7 @@ private:
     bool FFinished = false;
     bool FStarted = false;
     TThreadPriority FPriority = TThreadPriority::Normal;
+    pid_t FTid = 0; // the running thread's id, for setpriority
+    int FBaseNice = 0; // the nice value the thread started with
     std::atomic<bool> FTerminated = false; // never consulted by the port threads
 };

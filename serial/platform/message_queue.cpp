@@ -1,0 +1,149 @@
+#include "serial/platform/message_queue.h"
+
+#include "serial/platform/data_block.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+int MakeEventFd()
+{
+    int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category(), "eventfd");
+    return fd;
+}
+
+void Signal(int fd)
+{
+    uint64_t one = 1;
+    // Cannot fail short of a bad descriptor: the counter never comes near its limit.
+    while (write(fd, &one, sizeof one) < 0 && errno == EINTR) { }
+}
+
+void Drain(int fd)
+{
+    uint64_t count;
+    while (read(fd, &count, sizeof count) < 0 && errno == EINTR) { }
+}
+
+bool Readable(short revents)
+{
+    return (revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) != 0;
+}
+
+} // namespace
+
+TMessageQueue::TMessageQueue(uint32_t blockMsg, size_t limit, TQueueWater water)
+    : FBlockMsg(blockMsg)
+    , FLimit(limit)
+    , FWater(water)
+{
+    FEventFd = MakeEventFd();
+    try {
+        FRoomFd = MakeEventFd();
+    } catch (...) {
+        close(FEventFd);
+        throw;
+    }
+}
+
+TMessageQueue::~TMessageQueue()
+{
+    for (const TMessage& message : FMessages) {
+        if (message.Msg == FBlockMsg)
+            FreeDataBlock(reinterpret_cast<void*>(message.LParam));
+    }
+    close(FEventFd);
+    close(FRoomFd);
+}
+
+bool TMessageQueue::Post(uint32_t msg, uintptr_t wParam, intptr_t lParam)
+{
+    std::lock_guard lock(FLock);
+    if (FMessages.size() >= FLimit)
+        return false;
+    FMessages.push_back(TMessage { msg, wParam, lParam, 0 });
+    if (msg == FBlockMsg)
+        FBlockBytes += wParam;
+    // Signalled on the first message only and drained with the last, so the counter is 0 or 1
+    // and the descriptor is readable exactly while messages wait.
+    if (FMessages.size() == 1)
+        Signal(FEventFd);
+    return true;
+}
+
+bool TMessageQueue::Take(TMessage& message)
+{
+    std::lock_guard lock(FLock);
+    if (FMessages.empty())
+        return false;
+    message = FMessages.front();
+    FMessages.pop_front();
+    if (message.Msg == FBlockMsg)
+        FBlockBytes -= message.WParam;
+    if (FMessages.empty())
+        Drain(FEventFd);
+    if (FProducerWaiting && AtOrBelowLow()) {
+        FProducerWaiting = false;
+        FRoomSignalled = true;
+        Signal(FRoomFd);
+    }
+    return true;
+}
+
+size_t TMessageQueue::Pending() const
+{
+    std::lock_guard lock(FLock);
+    return FMessages.size();
+}
+
+bool TMessageQueue::ProducerWaiting() const
+{
+    std::lock_guard lock(FLock);
+    return FProducerWaiting;
+}
+
+bool TMessageQueue::OverHigh() const
+{
+    return FMessages.size() > FWater.HighMessages || FBlockBytes > FWater.HighBytes;
+}
+
+bool TMessageQueue::AtOrBelowLow() const
+{
+    return FMessages.size() <= FWater.LowMessages && FBlockBytes <= FWater.LowBytes;
+}
+
+bool TMessageQueue::MustWait()
+{
+    std::lock_guard lock(FLock);
+    if (!OverHigh())
+        return false;
+    // A signal left from an earlier drain is stale now that the queue is over the mark again;
+    // clearing it here, together with the waiting flag, keeps every sleeping producer covered
+    // by the next signal.
+    if (FRoomSignalled) {
+        Drain(FRoomFd);
+        FRoomSignalled = false;
+    }
+    FProducerWaiting = true;
+    return true;
+}
+
+bool TMessageQueue::WaitForRoom(int stopFd)
+{
+    while (MustWait()) {
+        pollfd fds[2] = { { stopFd, POLLIN, 0 }, { FRoomFd, POLLIN, 0 } };
+        int n = poll(fds, 2, -1);
+        if (n < 0 && errno != EINTR)
+            return false;
+        // A stop request wins over room that came at the same time.
+        if (n > 0 && Readable(fds[0].revents))
+            return false;
+    }
+    return true;
+}
