@@ -1,0 +1,105 @@
+#include "app/save_data.h"
+
+#include "app/file_error.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Past this many saves in one second something else is wrong; report the name as taken.
+constexpr int MaxSameStampFiles = 10000;
+
+QString SystemReason(int error)
+{
+    char buffer[256];
+    return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
+}
+
+[[noreturn]] void ThrowFileError(const char* action, const QString& fileName, int error)
+{
+    throw EFileError(QStringLiteral("Cannot %1 file \"%2\". %3")
+                         .arg(QLatin1String(action), fileName, SystemReason(error)));
+}
+
+QString SaveFileName(const QString& folder, const QString& stamp, int copy)
+{
+    const QString suffix = copy < 2 ? QString() : QStringLiteral("-%1").arg(copy);
+    return folder + QStringLiteral("Rec") + stamp + suffix + QStringLiteral(".txt");
+}
+
+// O_EXCL: a name taken between the check and the creation cannot be replaced.
+int CreateNewFile(const QString& folder, const QString& stamp, QString& fileName)
+{
+    for (int copy = 1;; ++copy) {
+        fileName = SaveFileName(folder, stamp, copy);
+        const int fd = open(
+            QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST || copy == MaxSameStampFiles)
+            ThrowFileError("create", fileName, errno);
+    }
+}
+
+// Returns 0 or the errno of the first failing write.
+int WriteAll(int fd, const QByteArray& data)
+{
+    const char* p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        p += n;
+        left -= n;
+    }
+    return 0;
+}
+
+QByteArray PaneFileContent(const QString& paneText)
+{
+    QByteArray content = paneText.toUtf8();
+    content.replace('\n', "\r\n");
+    return content;
+}
+
+} // namespace
+
+QString SaveStamp(const QDateTime& now)
+{
+    const QDate date = now.date();
+    const QTime time = now.time();
+    return QString::asprintf("%02d%02d%02d%02d%02d%02d", date.year() % 100, date.month(),
+        date.day(), time.hour(), time.second(), time.minute());
+}
+
+void EnsureFolder(const QString& folder)
+{
+    struct stat info { };
+    // stat follows a symbolic link, so a link to a folder counts as the folder.
+    if (stat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode))
+        return;
+    mkdir(QFile::encodeName(folder).constData(), 0777);
+}
+
+QString SaveReceivedData(const QString& folder, const QDateTime& now, const QString& paneText)
+{
+    QString fileName;
+    const int fd = CreateNewFile(folder, SaveStamp(now), fileName);
+    int error = WriteAll(fd, PaneFileContent(paneText));
+    if (close(fd) != 0 && error == 0 && errno != EINTR)
+        error = errno;
+    if (error != 0) {
+        unlink(QFile::encodeName(fileName).constData());
+        ThrowFileError("write", fileName, error);
+    }
+    return fileName;
+}
