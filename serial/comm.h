@@ -168,11 +168,35 @@ public:
     TCommTimeouts BuildCommTimeouts() const;
 
 private:
-    // ... implementation fields (threads, device, close event, F-fields) ...
+    void ApplyCommState();
+    void ApplyCommTimeouts();
+    template <typename T> void SetLineSetting(T& field, T value);
+    template <typename T> void SetTimeoutSetting(T& field, T value);
+    void CreateReadThread();
+    void CreateWriteThread();
+    void ResumeThreads();
+    // Releases what a failing StartComm acquired (threads, close event, port) and throws.
+    [[noreturn]] void FailStart(const char* message, int systemError);
+    void StopReadThread();
+    void StopWriteThread();
+    void SetCloseEvent();
+    void CloseCloseEvent();
+
+    void CommWndProc(TMessage& Message);
+    void DoReceiveData(const void* Buffer, uint16_t BufferLength);
+    void DoReceiveError(uint32_t EvtMask);
+    void DoModemStateChange(uint32_t ModemEvent);
+    void DoRequestHangup();
+    void DoSendDataEmpty();
+
     TCommEnvironment FEnvironment;
     TMessageQueue FHWnd;
     std::unique_ptr<TCommDevice> FDevice; // the port; null exactly while closed
     std::atomic<bool> FSendDataEmpty = true;
+    // Declared after the device and the queue they borrow, so they go first.
+    std::unique_ptr<TReadThread> ReadThread;
+    std::unique_ptr<TWriteThread> WriteThread;
+    int hCloseEvent = -1; // eventfd; meaningful only while open
 
     std::string FCommName = "COM2";
     uint32_t FBaudRate = 9600;

@@ -1,0 +1,457 @@
+#include "serial/comm.h"
+
+#include "serial/close_event.h"
+#include "serial/platform/data_block.h"
+#include "serial/read_thread.h"
+#include "serial/write_thread.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t PURGE_ALL = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
+constexpr uint32_t StopWaitMs = 10000;
+
+uint32_t DtrControlBits(TDtrControl value)
+{
+    switch (value) {
+    case TDtrControl::DtrEnable:
+        return DTR_CONTROL_ENABLE;
+    case TDtrControl::DtrDisable:
+        return DTR_CONTROL_DISABLE;
+    case TDtrControl::DtrHandshake:
+        return DTR_CONTROL_HANDSHAKE;
+    }
+    return DTR_CONTROL_ENABLE;
+}
+
+uint32_t RtsControlBits(TRtsControl value)
+{
+    switch (value) {
+    case TRtsControl::RtsEnable:
+        return RTS_CONTROL_ENABLE;
+    case TRtsControl::RtsDisable:
+        return RTS_CONTROL_DISABLE;
+    case TRtsControl::RtsHandshake:
+        return RTS_CONTROL_HANDSHAKE;
+    case TRtsControl::RtsTransmissionAvailable:
+        return RTS_CONTROL_TOGGLE;
+    }
+    return RTS_CONTROL_ENABLE;
+}
+
+uint32_t Flag(bool on, uint32_t bit)
+{
+    return on ? bit : 0u;
+}
+
+} // namespace
+
+TComm::TComm()
+    : TComm(TCommEnvironment {})
+{
+}
+
+TComm::TComm(TCommEnvironment environment)
+    : FEnvironment(std::move(environment))
+    , FHWnd(CWM_RXDATA, FEnvironment.WindowQueueLimit, FEnvironment.WindowWater)
+{
+    if (!FEnvironment.OpenDevice)
+        FEnvironment.OpenDevice = OpenTtyDevice;
+    if (!FEnvironment.CreateCloseEvent)
+        FEnvironment.CreateCloseEvent = CreateCloseEvent;
+}
+
+TComm::~TComm()
+{
+    StopComm();
+}
+
+// ---- Settings ----
+
+TDCB TComm::BuildCommState(const TDCB& read) const
+{
+    TDCB dcb = read;
+    dcb.BaudRate = FBaudRate;
+    dcb.Flags = DcbFlag::fBinary | Flag(FParityCheck, DcbFlag::fParity)
+        | Flag(FOutx_CtsFlow, DcbFlag::fOutxCtsFlow) | Flag(FOutx_DsrFlow, DcbFlag::fOutxDsrFlow)
+        | DtrControlBits(FDtrControl) << DcbFlag::fDtrControlShift
+        | Flag(FDsrSensitivity, DcbFlag::fDsrSensitivity)
+        | Flag(FTxContinueOnXoff, DcbFlag::fTXContinueOnXoff)
+        | Flag(FOutx_XonXoffFlow, DcbFlag::fOutX) | Flag(FInx_XonXoffFlow, DcbFlag::fInX)
+        | Flag(FReplaceWhenParityError, DcbFlag::fErrorChar) | Flag(FIgnoreNullChar, DcbFlag::fNull)
+        | RtsControlBits(FRtsControl) << DcbFlag::fRtsControlShift;
+    dcb.XonLim = FXonLimit;
+    dcb.XoffLim = FXoffLimit;
+    dcb.ByteSize = static_cast<uint8_t>(static_cast<uint8_t>(FByteSize) + 5);
+    dcb.Parity = static_cast<uint8_t>(FParity);
+    dcb.StopBits = static_cast<uint8_t>(FStopBits);
+    dcb.XonChar = FXonChar;
+    dcb.XoffChar = FXoffChar;
+    dcb.ErrorChar = FReplacedChar;
+    return dcb;
+}
+
+TCommTimeouts TComm::BuildCommTimeouts() const
+{
+    return TCommTimeouts { FReadIntervalTimeout, FReadTotalTimeoutMultiplier,
+        FReadTotalTimeoutConstant, FWriteTotalTimeoutMultiplier, FWriteTotalTimeoutConstant };
+}
+
+// The driver's verdict is not looked at: settings it refuses are simply not in force.
+void TComm::ApplyCommState()
+{
+    TDCB dcb;
+    (void)FDevice->GetCommState(dcb);
+    (void)FDevice->SetCommState(BuildCommState(dcb));
+}
+
+void TComm::ApplyCommTimeouts()
+{
+    (void)FDevice->SetCommTimeouts(BuildCommTimeouts());
+}
+
+template <typename T> void TComm::SetLineSetting(T& field, T value)
+{
+    if (field == value)
+        return;
+    field = value;
+    if (FDevice)
+        ApplyCommState();
+}
+
+template <typename T> void TComm::SetTimeoutSetting(T& field, T value)
+{
+    if (field == value)
+        return;
+    field = value;
+    if (FDevice)
+        ApplyCommTimeouts();
+}
+
+void TComm::SetBaudRate(uint32_t value)
+{
+    SetLineSetting(FBaudRate, value);
+}
+void TComm::SetParityCheck(bool value)
+{
+    SetLineSetting(FParityCheck, value);
+}
+void TComm::SetOutx_CtsFlow(bool value)
+{
+    SetLineSetting(FOutx_CtsFlow, value);
+}
+void TComm::SetOutx_DsrFlow(bool value)
+{
+    SetLineSetting(FOutx_DsrFlow, value);
+}
+void TComm::SetDtrControl(TDtrControl value)
+{
+    SetLineSetting(FDtrControl, value);
+}
+void TComm::SetDsrSensitivity(bool value)
+{
+    SetLineSetting(FDsrSensitivity, value);
+}
+void TComm::SetTxContinueOnXoff(bool value)
+{
+    SetLineSetting(FTxContinueOnXoff, value);
+}
+void TComm::SetOutx_XonXoffFlow(bool value)
+{
+    SetLineSetting(FOutx_XonXoffFlow, value);
+}
+void TComm::SetInx_XonXoffFlow(bool value)
+{
+    SetLineSetting(FInx_XonXoffFlow, value);
+}
+void TComm::SetReplaceWhenParityError(bool value)
+{
+    SetLineSetting(FReplaceWhenParityError, value);
+}
+void TComm::SetIgnoreNullChar(bool value)
+{
+    SetLineSetting(FIgnoreNullChar, value);
+}
+void TComm::SetRtsControl(TRtsControl value)
+{
+    SetLineSetting(FRtsControl, value);
+}
+void TComm::SetXonLimit(uint16_t value)
+{
+    SetLineSetting(FXonLimit, value);
+}
+void TComm::SetXoffLimit(uint16_t value)
+{
+    SetLineSetting(FXoffLimit, value);
+}
+void TComm::SetByteSize(TByteSize value)
+{
+    SetLineSetting(FByteSize, value);
+}
+void TComm::SetStopBits(TStopBits value)
+{
+    SetLineSetting(FStopBits, value);
+}
+void TComm::SetXonChar(char value)
+{
+    SetLineSetting(FXonChar, value);
+}
+void TComm::SetXoffChar(char value)
+{
+    SetLineSetting(FXoffChar, value);
+}
+void TComm::SetReplacedChar(char value)
+{
+    SetLineSetting(FReplacedChar, value);
+}
+void TComm::SetReadIntervalTimeout(uint32_t value)
+{
+    SetTimeoutSetting(FReadIntervalTimeout, value);
+}
+void TComm::SetReadTotalTimeoutMultiplier(uint32_t value)
+{
+    SetTimeoutSetting(FReadTotalTimeoutMultiplier, value);
+}
+void TComm::SetReadTotalTimeoutConstant(uint32_t value)
+{
+    SetTimeoutSetting(FReadTotalTimeoutConstant, value);
+}
+void TComm::SetWriteTotalTimeoutMultiplier(uint32_t value)
+{
+    SetTimeoutSetting(FWriteTotalTimeoutMultiplier, value);
+}
+void TComm::SetWriteTotalTimeoutConstant(uint32_t value)
+{
+    SetTimeoutSetting(FWriteTotalTimeoutConstant, value);
+}
+
+// ---- Opening and stopping ----
+
+void TComm::StartComm()
+{
+    if (FDevice)
+        throw ECommsError("This serial port already opened", 0, FCommName);
+    int error = 0;
+    std::unique_ptr<TCommDevice> device = FEnvironment.OpenDevice(FCommName, error);
+    if (!device)
+        throw ECommsError("Error opening serial port", error, FCommName);
+    if (int rc = device->SetupComm(4096, 4096); rc != 0)
+        throw ECommsError("Cannot setup comm buffer", rc, FCommName);
+    FDevice = std::move(device);
+    FDevice->Purge(PURGE_ALL);
+    FSendDataEmpty = true;
+    ApplyCommTimeouts();
+    ApplyCommState();
+    hCloseEvent = FEnvironment.CreateCloseEvent();
+    if (hCloseEvent < 0)
+        FailStart("Unable to create event", errno);
+    CreateReadThread();
+    CreateWriteThread();
+    ResumeThreads();
+}
+
+void TComm::CreateReadThread()
+{
+    try {
+        if (FEnvironment.FailThreadCreation && FEnvironment.FailThreadCreation("read"))
+            throw std::system_error(EAGAIN, std::generic_category(), "read thread");
+        ReadThread = std::make_unique<TReadThread>();
+    } catch (const std::exception&) {
+        FailStart("Unable to create read thread", EAGAIN);
+    }
+    ReadThread->hCommFile = FDevice.get();
+    ReadThread->hCloseEvent = hCloseEvent;
+    ReadThread->hComm32Window = &FHWnd;
+    ReadThread->SetPriority(TThreadPriority::Highest);
+}
+
+void TComm::CreateWriteThread()
+{
+    try {
+        if (FEnvironment.FailThreadCreation && FEnvironment.FailThreadCreation("write"))
+            throw std::system_error(EAGAIN, std::generic_category(), "write thread");
+        WriteThread = std::make_unique<TWriteThread>(FEnvironment.WriterQueueLimit);
+    } catch (const std::exception&) {
+        FailStart("Unable to create write thread", EAGAIN);
+    }
+    WriteThread->hCommFile = FDevice.get();
+    WriteThread->hCloseEvent = hCloseEvent;
+    WriteThread->hComm32Window = &FHWnd;
+    WriteThread->pFSendDataEmpty = &FSendDataEmpty;
+    WriteThread->SetPriority(TThreadPriority::Higher);
+}
+
+// The system thread comes into being only here, so this is where a thread that cannot be had
+// shows; it fails the start as its creation would have.
+void TComm::ResumeThreads()
+{
+    try {
+        ReadThread->Resume();
+    } catch (const std::system_error& e) {
+        FailStart("Unable to create read thread", e.code().value());
+    }
+    try {
+        WriteThread->Resume();
+    } catch (const std::system_error& e) {
+        FailStart("Unable to create write thread", e.code().value());
+    }
+}
+
+void TComm::FailStart(const char* message, int systemError)
+{
+    StopReadThread();
+    WriteThread.reset();
+    CloseCloseEvent();
+    FDevice.reset();
+    throw ECommsError(message, systemError, FCommName);
+}
+
+void TComm::StopComm()
+{
+    if (!FDevice)
+        return;
+    StopReadThread();
+    StopWriteThread();
+    CloseCloseEvent();
+    FDevice.reset();
+}
+
+void TComm::StopReadThread()
+{
+    if (!ReadThread)
+        return;
+    SetCloseEvent();
+    FDevice->Purge(PURGE_RXABORT | PURGE_RXCLEAR);
+    if (!ReadThread->WaitFor(StopWaitMs))
+        ReadThread->Terminate();
+    ReadThread.reset();
+}
+
+void TComm::StopWriteThread()
+{
+    if (!WriteThread)
+        return;
+    SetCloseEvent();
+    FDevice->Purge(PURGE_TXABORT | PURGE_TXCLEAR);
+    FSendDataEmpty = true;
+    if (!WriteThread->WaitFor(StopWaitMs))
+        WriteThread->Terminate();
+    WriteThread.reset();
+}
+
+void TComm::SetCloseEvent()
+{
+    if (hCloseEvent >= 0)
+        ::SetCloseEvent(hCloseEvent);
+}
+
+void TComm::CloseCloseEvent()
+{
+    if (hCloseEvent >= 0)
+        close(hCloseEvent);
+    hCloseEvent = -1;
+}
+
+// ---- Sending and modem lines ----
+
+bool TComm::WriteCommData(const void* pDataToWrite, uint16_t dwSizeofDataToWrite)
+{
+    if (!WriteThread || WriteThread->Ended())
+        return false;
+    if (dwSizeofDataToWrite == 0)
+        return false;
+    TDataBlockPtr block(AllocDataBlock(dwSizeofDataToWrite));
+    if (!block)
+        return false;
+    std::memcpy(block.get(), pDataToWrite, dwSizeofDataToWrite);
+    // Cleared before the hand-over, so a writer that drains the block at once leaves it true.
+    bool wasEmpty = FSendDataEmpty.exchange(false);
+    if (!WriteThread->Queue().Post(
+            CWM_TXDATA, dwSizeofDataToWrite, reinterpret_cast<intptr_t>(block.get()))) {
+        bool stillOurs = false;
+        FSendDataEmpty.compare_exchange_strong(stillOurs, wasEmpty);
+        return false;
+    }
+    (void)block.release();
+    return true;
+}
+
+uint32_t TComm::GetModemState()
+{
+    uint32_t status = 0;
+    if (!FDevice || FDevice->GetCommModemStatus(status) != 0)
+        return 0;
+    return status;
+}
+
+// ---- The hidden window ----
+
+size_t TComm::DispatchMessages(size_t maxMessages)
+{
+    size_t handled = 0;
+    TMessage message;
+    while (handled < maxMessages && FHWnd.Take(message)) {
+        ++handled;
+        CommWndProc(message);
+    }
+    return handled;
+}
+
+void TComm::CommWndProc(TMessage& Message)
+{
+    switch (Message.Msg) {
+    case CWM_RXDATA: {
+        // Freed also when the handler throws.
+        TDataBlockPtr block(reinterpret_cast<uint8_t*>(Message.LParam));
+        DoReceiveData(block.get(), static_cast<uint16_t>(Message.WParam & 0xFFFF));
+        break;
+    }
+    case CWM_RXERROR:
+        DoReceiveError(static_cast<uint32_t>(Message.LParam));
+        break;
+    case CWM_HANGUP:
+        DoRequestHangup();
+        break;
+    case CWM_MODEMSTATE:
+        DoModemStateChange(static_cast<uint32_t>(Message.LParam));
+        break;
+    case CWM_TXEMPTY:
+        DoSendDataEmpty();
+        break;
+    default:
+        break;
+    }
+}
+
+void TComm::DoReceiveData(const void* Buffer, uint16_t BufferLength)
+{
+    if (OnReceiveData)
+        OnReceiveData(*this, Buffer, BufferLength);
+}
+
+void TComm::DoReceiveError(uint32_t EvtMask)
+{
+    if (OnReceiveError)
+        OnReceiveError(*this, EvtMask);
+}
+
+void TComm::DoModemStateChange(uint32_t ModemEvent)
+{
+    if (OnModemStateChange)
+        OnModemStateChange(*this, ModemEvent);
+}
+
+void TComm::DoRequestHangup()
+{
+    if (OnRequestHangup)
+        OnRequestHangup(*this);
+}
+
+void TComm::DoSendDataEmpty()
+{
+    if (OnSendDataEmpty)
+        OnSendDataEmpty(*this);
+}

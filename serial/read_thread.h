@@ -1,0 +1,58 @@
+#pragma once
+// TReadThread: the receiving side of an open port. Reads under the port's read time-outs,
+// posts every completed read as CWM_RXDATA, line events as CWM_RXERROR / CWM_MODEMSTATE, and
+// every failure that ends it as CWM_HANGUP, all to the component's queue. It ends through the
+// close event or a failure; the invalid-handle error (EBADF) ends it without a message.
+
+#include "serial/platform/comm_device.h"
+#include "serial/platform/message_queue.h"
+#include "serial/platform/thread.h"
+#include "serial/read_timer.h"
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+class TReadThread : public TThread {
+public:
+    static constexpr size_t InputBufferSize = 2048;
+
+    ~TReadThread() override { WaitForEnd(); }
+
+    // Set by the component before Resume and never changed afterwards; all borrowed.
+    TCommDevice* hCommFile = nullptr;
+    int hCloseEvent = -1;
+    TMessageQueue* hComm32Window = nullptr;
+
+    // Posting side; each returns false (and has posted CWM_HANGUP) when the post was refused.
+    bool HandleReadData(const uint8_t* lpszInputBuffer, size_t dwSizeofBuffer);
+    bool ReceiveData(uint8_t* lpNewString, size_t dwSizeofNewString);
+    bool ReceiveError(uint32_t EvtMask);
+    bool ModemStateChange(uint32_t ModemEvent);
+    void PostHangupCall();
+    // Reports one completed line-event wait; false when the thread must end.
+    bool HandleCommEvent(uint32_t fdwEvtMask);
+
+protected:
+    void Execute() override;
+
+private:
+    using TClock = std::chrono::steady_clock;
+    // Stop: the close event; Failed: the wait itself failed (`error`); Ended: line events
+    // ended the thread (already reported).
+    enum class TWake { Stop, Ready, TimedOut, Failed, Ended };
+
+    bool SetupReadEvent();
+    bool ReadUnderTimeouts(TReadTimer& timer, size_t& n);
+    bool EndRead(size_t n);
+    bool ReadFailed(size_t n, int error);
+    bool WaitForReadiness();
+    TWake WaitForInput(int timeoutMs, int& error);
+    bool ServeLineEvents();
+    size_t Keep(uint8_t* data, size_t count) const;
+
+    std::array<uint8_t, InputBufferSize> FInputBuffer {};
+    bool FHangupSeen = false; // poll reported POLLHUP/POLLERR and no byte came since
+    TClock::time_point FNextSample {};
+};

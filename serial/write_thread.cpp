@@ -1,0 +1,118 @@
+#include "serial/write_thread.h"
+
+#include "serial/close_event.h"
+#include "serial/comm.h"
+
+#include <cerrno>
+#include <poll.h>
+
+TWriteThread::TWriteThread(size_t queueLimit)
+    : FQueue(CWM_TXDATA, queueLimit)
+{
+}
+
+void TWriteThread::Execute()
+{
+    TDataBlockPtr inHand;
+    ServeQueue(inHand);
+    FEnded = true;
+    hCommFile->Purge(PURGE_TXABORT | PURGE_TXCLEAR);
+    inHand.reset();
+    pFSendDataEmpty->store(true);
+}
+
+// The writer's loop; returns when the thread must end, with `inHand` the block taken and not
+// finished (abandoned by the stop or failed), if any.
+void TWriteThread::ServeQueue(TDataBlockPtr& inHand)
+{
+    bool emptyNotice = true;
+    for (;;) {
+        TMessage message;
+        if (!FQueue.Take(message)) {
+            pFSendDataEmpty->store(true);
+            if (emptyNotice && !hComm32Window->Post(CWM_TXEMPTY, 0, 0)) {
+                PostHangupCall();
+                return;
+            }
+            emptyNotice = false;
+            if (!WaitForQueue())
+                return;
+            continue;
+        }
+        if (message.Msg != CWM_TXDATA)
+            continue;
+        inHand.reset(reinterpret_cast<uint8_t*>(message.LParam));
+        if (CloseEventSet(hCloseEvent) || !WriteBuffer(inHand.get(), message.WParam))
+            return;
+        inHand.reset();
+        emptyNotice = true;
+    }
+}
+
+// Idle: the close event or a new block, whichever comes first; false when the thread must end.
+bool TWriteThread::WaitForQueue()
+{
+    for (;;) {
+        pollfd fds[2] = { { hCloseEvent, POLLIN, 0 }, { FQueue.EventFd(), POLLIN, 0 } };
+        int ready = poll(fds, 2, -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready > 0 && fds[0].revents != 0)
+            return false;
+        if (ready > 0 && (fds[1].revents & POLLIN) != 0)
+            return true;
+        PostHangupCall();
+        return false;
+    }
+}
+
+// Writes all n bytes, each write continuing from the first byte not yet written; false when
+// the thread must end (a failure already reported, or the stop).
+bool TWriteThread::WriteBuffer(const uint8_t* block, size_t n)
+{
+    size_t offset = 0;
+    while (offset < n) {
+        ssize_t written = hCommFile->Write(block + offset, n - offset);
+        if (written > 0) {
+            offset += static_cast<size_t>(written);
+            continue;
+        }
+        // Nothing taken now (a full output buffer, or a write that completed with no bytes):
+        // start it again once the device can take bytes.
+        if (written == 0 || written == -EAGAIN) {
+            if (!WaitWritable())
+                return false;
+            continue;
+        }
+        if (written != -EBADF)
+            PostHangupCall();
+        return false;
+    }
+    return true;
+}
+
+bool TWriteThread::WaitWritable()
+{
+    for (;;) {
+        pollfd fds[2] = { { hCloseEvent, POLLIN, 0 }, { hCommFile->Fd(), POLLOUT, 0 } };
+        int ready = poll(fds, 2, -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready > 0 && fds[0].revents != 0)
+            return false;
+        if (ready > 0 && (fds[1].revents & POLLNVAL) != 0)
+            return false;
+        // A device that vanished while it could take nothing will never take anything.
+        if (ready > 0 && (fds[1].revents & (POLLHUP | POLLERR)) == 0)
+            return true;
+        PostHangupCall();
+        return false;
+    }
+}
+
+void TWriteThread::PostHangupCall()
+{
+    // Refuse further hand-overs before the component can learn of the end.
+    FEnded = true;
+    (void)hComm32Window->Post(CWM_HANGUP, 0, 0);
+}

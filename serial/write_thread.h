@@ -1,0 +1,47 @@
+#pragma once
+// TWriteThread: the sending side of an open port. Takes CWM_TXDATA blocks from its own queue in
+// the order they were handed over, writes each whole, and posts CWM_TXEMPTY when the queue runs
+// empty (once after starting, then after each run of written blocks) and CWM_HANGUP on a
+// failure that ends it. Ends through the close event or a failure; EBADF ends it silently.
+
+#include "serial/platform/comm_device.h"
+#include "serial/platform/data_block.h"
+#include "serial/platform/message_queue.h"
+#include "serial/platform/thread.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+class TWriteThread : public TThread {
+public:
+    // The queue exists from here on, so a hand-over before the thread first looks is kept.
+    // Throws std::system_error when the queue cannot be made.
+    explicit TWriteThread(size_t queueLimit);
+    ~TWriteThread() override { WaitForEnd(); }
+
+    // Set by the component before Resume and never changed afterwards; all borrowed.
+    TCommDevice* hCommFile = nullptr;
+    int hCloseEvent = -1;
+    TMessageQueue* hComm32Window = nullptr;
+    std::atomic<bool>* pFSendDataEmpty = nullptr;
+
+    // The thread's own queue; blocks still in it when the thread object goes are freed.
+    TMessageQueue& Queue() { return FQueue; }
+    // True once the thread has given up (a failure or the stop): it takes no more blocks.
+    bool Ended() const { return FEnded.load(); }
+    // Any thread.
+    void PostHangupCall();
+
+protected:
+    void Execute() override;
+
+private:
+    void ServeQueue(TDataBlockPtr& inHand);
+    bool WaitForQueue();
+    bool WriteBuffer(const uint8_t* block, size_t n);
+    bool WaitWritable();
+
+    TMessageQueue FQueue;
+    std::atomic<bool> FEnded = false;
+};
