@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Vandrel and runs every test: a normal build with warnings as
+# errors, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the engine's
+# tests under ThreadSanitizer, and a bounded fuzzing run of the hex parser.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+vandrel_install_missing
+
+jobs=$(nproc)
+build_and_test() { # <dir> <cmake args...>
+  local dir=$1; shift
+  echo "=== $dir"
+  cmake -S . -B "$dir" -G Ninja -DVANDREL_WERROR=ON "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j 1
+}
+
+build_and_test build/ci-normal -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  build_and_test build/ci-asan -DCMAKE_BUILD_TYPE=Debug \
+  "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
+TSAN_OPTIONS=halt_on_error=1 \
+  build_and_test build/ci-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_ENGINE_ONLY=ON \
+  "-DCMAKE_CXX_FLAGS=-fsanitize=thread"
+bash scripts/fuzz.sh 200000
+echo "All tests passed."
