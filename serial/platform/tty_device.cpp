@@ -46,36 +46,6 @@ uint32_t ParityFlags(uint8_t parity)
     }
 }
 
-} // namespace
-
-// Raw mode from nothing: whatever the previous owner left (canonical mode, echo, CR/LF
-// translation, IXANY) must not survive.
-TTermSettings TermSettingsFor(const TDCB& dcb)
-{
-    TTermSettings s;
-    // Without CLOCAL a drop of DCD would hang the port up under us.
-    s.cflag = CREAD | CLOCAL | CharSizeFlag(dcb.ByteSize) | ParityFlags(dcb.Parity);
-    // Only one stop-bit flag: the UART sends 1.5 with five data bits and 2 otherwise.
-    if (dcb.StopBits != 0)
-        s.cflag |= CSTOPB;
-    if ((dcb.Flags & DcbFlag::fOutxCtsFlow) || DcbRtsControl(dcb) == RTS_CONTROL_HANDSHAKE)
-        s.cflag |= CRTSCTS;
-    if (dcb.Flags & DcbFlag::fParity)
-        s.iflag |= INPCK;
-    if (dcb.Flags & DcbFlag::fOutX)
-        s.iflag |= IXON;
-    if (dcb.Flags & DcbFlag::fInX)
-        s.iflag |= IXOFF;
-    s.cc[VSTART] = static_cast<uint8_t>(dcb.XonChar);
-    s.cc[VSTOP] = static_cast<uint8_t>(dcb.XoffChar);
-    // With the descriptor non-blocking, VMIN 1 makes read() return 0 only on a hang-up.
-    s.cc[VMIN] = 1;
-    s.cc[VTIME] = 0;
-    return s;
-}
-
-namespace {
-
 uint8_t ByteSizeOf(uint32_t cflag)
 {
     switch (cflag & CSIZE) {
@@ -146,6 +116,32 @@ int LockTty(int fd)
 }
 
 } // namespace
+
+// Raw mode from nothing: whatever the previous owner left (canonical mode, echo, CR/LF
+// translation, IXANY) must not survive.
+TTermSettings TermSettingsFor(const TDCB& dcb)
+{
+    TTermSettings s;
+    // Without CLOCAL a drop of DCD would hang the port up under us.
+    s.cflag = CREAD | CLOCAL | CharSizeFlag(dcb.ByteSize) | ParityFlags(dcb.Parity);
+    // Only one stop-bit flag: the UART sends 1.5 with five data bits and 2 otherwise.
+    if (dcb.StopBits != 0)
+        s.cflag |= CSTOPB;
+    if ((dcb.Flags & DcbFlag::fOutxCtsFlow) || DcbRtsControl(dcb) == RTS_CONTROL_HANDSHAKE)
+        s.cflag |= CRTSCTS;
+    if (dcb.Flags & DcbFlag::fParity)
+        s.iflag |= INPCK;
+    if (dcb.Flags & DcbFlag::fOutX)
+        s.iflag |= IXON;
+    if (dcb.Flags & DcbFlag::fInX)
+        s.iflag |= IXOFF;
+    s.cc[VSTART] = static_cast<uint8_t>(dcb.XonChar);
+    s.cc[VSTOP] = static_cast<uint8_t>(dcb.XoffChar);
+    // With the descriptor non-blocking, VMIN 1 makes read() return 0 only on a hang-up.
+    s.cc[VMIN] = 1;
+    s.cc[VTIME] = 0;
+    return s;
+}
 
 std::unique_ptr<TCommDevice> OpenTtyDevice(const std::string& name, int& error)
 {
