@@ -103,8 +103,8 @@ QByteArray DecodeSendText(const QByteArray& data)
     return data;
 }
 
-} // namespace
-
+// CR LF, a lone CR and a lone LF each end a line (LF CR is two ends); every line gets CR LF, the
+// last included; a final line end adds no empty line.
 QByteArray WithCrLfLines(QByteArrayView text)
 {
     QByteArray result;
@@ -124,6 +124,8 @@ QByteArray WithCrLfLines(QByteArrayView text)
         result.append("\r\n", 2);
     return result;
 }
+
+} // namespace
 
 QByteArray LoadSendText(const QString& fileName)
 {

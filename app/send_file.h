@@ -8,7 +8,3 @@
 // first NUL; every line ended by CR LF, the last included; an empty file gives nothing.
 // Throws EFileError naming the file and the system's reason when it cannot be opened or read.
 QByteArray LoadSendText(const QString& fileName);
-
-// The line rule alone: CR LF, a lone CR and a lone LF each end a line (LF CR is two ends); every
-// line gets CR LF, the last included; a final line end adds no empty line.
-QByteArray WithCrLfLines(QByteArrayView text);
