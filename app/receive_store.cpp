@@ -1,0 +1,225 @@
+#include "app/receive_store.h"
+
+#include <QChar>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int TabColumns = 8;
+
+} // namespace
+
+TCharAdvances::TCharAdvances(TMeasure measure)
+    : FMeasure(std::move(measure))
+{
+    for (char32_t c = 0; c < 0x100; ++c)
+        FLatin1[c] = std::max(0, FMeasure(c));
+}
+
+int TCharAdvances::OfCodePoint(char32_t codePoint)
+{
+    if (codePoint <= 0xFFFF)
+        return Of(char16_t(codePoint));
+    auto it = FAstral.find(codePoint);
+    if (it == FAstral.end())
+        it = FAstral.emplace(codePoint, std::max(0, FMeasure(codePoint))).first;
+    return it->second;
+}
+
+int TCharAdvances::Fill(char16_t unit)
+{
+    auto& page = FPages[unit >> 8];
+    if (!page) {
+        page = std::make_unique<TPage>();
+        page->fill(-1);
+    }
+    return (*page)[unit & 0xFF] = std::max(0, FMeasure(unit));
+}
+
+TReceiveStore::TReceiveStore(TCharAdvances::TMeasure measure, int wrapWidth)
+    : FAdvances(std::move(measure))
+    , FWidth(std::max(1, wrapWidth))
+{
+}
+
+void TReceiveStore::Append(QStringView text)
+{
+    FText.Append(text);
+    WrapFrom(FWrapped);
+}
+
+void TReceiveStore::Clear()
+{
+    FText.Clear();
+    Rewrap();
+}
+
+void TReceiveStore::SetWrapWidth(int wrapWidth)
+{
+    wrapWidth = std::max(1, wrapWidth);
+    if (wrapWidth == FWidth)
+        return;
+    FWidth = wrapWidth;
+    Rewrap();
+}
+
+void TReceiveStore::SetMeasure(TCharAdvances::TMeasure measure)
+{
+    FAdvances = TCharAdvances(std::move(measure));
+    Rewrap();
+}
+
+qsizetype TReceiveStore::DisplayedRowCount() const
+{
+    return RowCount() - (FRowStarts.back() == Length() ? 1 : 0);
+}
+
+qsizetype TReceiveStore::RowEnd(qsizetype row) const
+{
+    const qsizetype start = RowStart(row);
+    qsizetype end = row + 1 < RowCount() ? RowStart(row + 1) : Length();
+    if (end > start && FText.At(end - 1) == u'\n')
+        --end;
+    return end;
+}
+
+qsizetype TReceiveStore::RowOf(qsizetype pos) const
+{
+    const auto it = std::upper_bound(FRowStarts.begin(), FRowStarts.end(), pos);
+    return std::max<qsizetype>(0, (it - FRowStarts.begin()) - 1);
+}
+
+void TReceiveStore::RowLayout(qsizetype row, QString& text, std::vector<int>& xs) const
+{
+    const qsizetype start = RowStart(row);
+    text = FText.Mid(start, RowEnd(row) - start);
+    xs.resize(std::size_t(text.size()) + 1);
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    int x = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        xs[std::size_t(i)] = x;
+        const char16_t unit = units[i];
+        if (unit == u'\t')
+            x += TabAdvance(x);
+        else if (QChar::isHighSurrogate(unit) && i + 1 < text.size()
+            && QChar::isLowSurrogate(units[i + 1]))
+            x += FAdvances.OfCodePoint(QChar::surrogateToUcs4(unit, units[i + 1]));
+        else if (!(QChar::isLowSurrogate(unit) && i > 0 && QChar::isHighSurrogate(units[i - 1])))
+            x += FAdvances.Of(unit);
+    }
+    xs.back() = x;
+}
+
+std::size_t TReceiveStore::MemoryBytes() const
+{
+    return FText.CharBytes() + FRowStarts.size() * sizeof(qsizetype);
+}
+
+void TReceiveStore::Rewrap()
+{
+    FRowStarts.clear();
+    FRowStarts.push_back(0);
+    FWrapped = 0;
+    FRowStart = 0;
+    FRowX = 0;
+    FBreak = -1;
+    FTailX = 0;
+    WrapFrom(0);
+}
+
+void TReceiveStore::WrapFrom(qsizetype from)
+{
+    FText.ForEachSpan(from, Length(), [this](const auto* span, qsizetype n, qsizetype pos) {
+        FWrapped = pos + WrapSpan(span, n, pos);
+    });
+}
+
+// Places the units of one span and returns how many were placed: all but a high surrogate that
+// ends the text, whose width is known only once its low half arrives.
+template <class Unit>
+qsizetype TReceiveStore::WrapSpan(const Unit* span, qsizetype n, qsizetype pos)
+{
+    const std::array<int, 256>& latin1 = FAdvances.Latin1();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t unit = span[i];
+        if (unit == u'\n') {
+            EndLine(pos + i);
+        } else if (unit == u' ') {
+            Place(pos + i, latin1[u' '], true);
+        } else if (unit == u'\t') {
+            Place(pos + i, TabAdvance(FRowX), true);
+        } else if (unit < 0x100) {
+            Place(pos + i, latin1[unit], false);
+        } else if (!QChar::isSurrogate(unit)) {
+            Place(pos + i, FAdvances.Of(unit), false);
+        } else {
+            const int advance = PairAdvance(pos + i);
+            if (advance < 0)
+                return i;
+            Place(pos + i, advance, false);
+        }
+    }
+    return n;
+}
+
+// Width of the surrogate at pos: a whole pair's width on its high half, nothing on its low half,
+// -1 for a high half that ends the text so far.
+int TReceiveStore::PairAdvance(qsizetype pos)
+{
+    const char16_t unit = FText.At(pos);
+    if (QChar::isHighSurrogate(unit)) {
+        if (pos + 1 == Length())
+            return -1;
+        const char16_t low = FText.At(pos + 1);
+        if (QChar::isLowSurrogate(low))
+            return FAdvances.OfCodePoint(QChar::surrogateToUcs4(unit, low));
+    } else if (pos > 0 && QChar::isHighSurrogate(FText.At(pos - 1))) {
+        return 0;
+    }
+    return FAdvances.Of(unit);
+}
+
+int TReceiveStore::TabAdvance(int x) const
+{
+    int stop = TabColumns * FAdvances.Latin1()[u' '];
+    if (stop <= 0)
+        stop = TabColumns * 64;
+    return stop - x % stop;
+}
+
+void TReceiveStore::EndLine(qsizetype pos)
+{
+    FRowStart = pos + 1;
+    FRowStarts.push_back(FRowStart);
+    FRowX = 0;
+    FBreak = -1;
+    FTailX = 0;
+}
+
+// A space or tab may hang past the edge; any other character that does not fit moves to a new
+// row, together with the part of its word already in this row when the row has a space or tab
+// to break after. A character that alone is wider than a row keeps a row to itself.
+void TReceiveStore::Place(qsizetype pos, int advance, bool space)
+{
+    if (!space && advance > 0 && FRowX + advance > FWidth && pos > FRowStart) {
+        if (FBreak >= 0) {
+            FRowStart = FBreak;
+            FRowStarts.push_back(FRowStart);
+            FRowX = FTailX;
+        }
+        if (FRowX + advance > FWidth && pos > FRowStart) {
+            FRowStart = pos;
+            FRowStarts.push_back(FRowStart);
+            FRowX = 0;
+        }
+        FBreak = -1;
+    }
+    FRowX += advance;
+    if (space) {
+        FBreak = pos + 1;
+        FTailX = 0;
+    } else {
+        FTailX += advance;
+    }
+}

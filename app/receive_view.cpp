@@ -1,0 +1,409 @@
+#include "app/receive_view.h"
+
+#include "app/receive_store.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+constexpr int SideMargin = 2;
+constexpr int TopMargin = 1;
+constexpr int Units = 64; // store widths are in 1/64 pixel
+
+TCharAdvances::TMeasure MeasureWith(const QFont& font, const QPaintDevice* device)
+{
+    // Per-character advances come from the font's fallback chain, so a CJK or symbol glyph that
+    // the primary font lacks is measured in the font that draws it.
+    auto metrics = std::make_shared<QFontMetricsF>(font, device);
+    return [metrics](char32_t c) {
+        const qreal width = c > 0xFFFF ? metrics->horizontalAdvance(QString::fromUcs4(&c, 1))
+                                       : metrics->horizontalAdvance(QChar(char16_t(c)));
+        return qRound(width * Units);
+    };
+}
+
+bool IsWordUnit(char16_t unit)
+{
+    return unit != u' ' && unit != u'\t' && unit != u'\n';
+}
+
+} // namespace
+
+TReceiveView::TReceiveView(QWidget* parent)
+    : QAbstractScrollArea(parent)
+{
+    setFocusPolicy(Qt::ClickFocus);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setCursor(Qt::IBeamCursor);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, Qt::white);
+    colours.setColor(QPalette::Text, Qt::black);
+    setPalette(colours);
+    // The scroll bar is always shown, so the area's queued re-layout at every range change (one
+    // posted event per append) would only waste time on a fast line.
+    disconnect(
+        verticalScrollBar(), SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars()));
+    FPaintFont = font();
+    FPaintFont.setKerning(false);
+    FStore
+        = std::make_unique<TReceiveStore>(MeasureWith(FPaintFont, viewport()), WrapWidth() * Units);
+    UpdateFontMetrics();
+}
+
+TReceiveView::~TReceiveView() = default;
+
+void TReceiveView::AppendText(QStringView text)
+{
+    SyncWrapWidth();
+    FStore->Append(text);
+    FAnchor = FCaret = FStore->Length();
+    FDragging = false;
+    UpdateScrollRange();
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    viewport()->update();
+}
+
+void TReceiveView::Clear()
+{
+    FStore->Clear();
+    FAnchor = FCaret = 0;
+    FDragging = false;
+    UpdateScrollRange();
+    verticalScrollBar()->setValue(0);
+    viewport()->update();
+}
+
+qsizetype TReceiveView::DisplayedRowCount() const
+{
+    return FStore->DisplayedRowCount();
+}
+
+QString TReceiveView::PlainText() const
+{
+    return FStore->Text();
+}
+
+QString TReceiveView::SelectedText() const
+{
+    const qsizetype from = std::min(FAnchor, FCaret);
+    return FStore->Mid(from, std::max(FAnchor, FCaret) - from);
+}
+
+qsizetype TReceiveView::CaretPosition() const
+{
+    return FCaret;
+}
+
+qsizetype TReceiveView::TextLength() const
+{
+    return FStore->Length();
+}
+
+void TReceiveView::SetSelection(qsizetype anchor, qsizetype caret)
+{
+    FAnchor = std::clamp<qsizetype>(anchor, 0, FStore->Length());
+    FCaret = std::clamp<qsizetype>(caret, 0, FStore->Length());
+    viewport()->update();
+}
+
+void TReceiveView::SelectAll()
+{
+    SetSelection(0, FStore->Length());
+}
+
+bool TReceiveView::HasSelection() const
+{
+    return FAnchor != FCaret;
+}
+
+void TReceiveView::CopySelection() const
+{
+    if (HasSelection())
+        QGuiApplication::clipboard()->setText(SelectedText());
+}
+
+int TReceiveView::WrapWidth() const
+{
+    return std::max(1, viewport()->width() - 2 * SideMargin);
+}
+
+qsizetype TReceiveView::PositionAt(QPoint viewportPoint) const
+{
+    const int offset = viewportPoint.y() - TopMargin;
+    const qsizetype rowsDown = offset < 0 ? -1 : offset / FRowHeight;
+    const qsizetype row
+        = std::clamp<qsizetype>(verticalScrollBar()->value() + rowsDown, 0, FStore->RowCount() - 1);
+    QString text;
+    std::vector<int> xs;
+    FStore->RowLayout(row, text, xs);
+    const int x = (viewportPoint.x() - SideMargin) * Units;
+    qsizetype i = 0;
+    while (i < text.size() && x >= (xs[std::size_t(i)] + xs[std::size_t(i) + 1]) / 2)
+        ++i;
+    if (i > 0 && i < text.size() && text.at(i).isLowSurrogate() && text.at(i - 1).isHighSurrogate())
+        ++i;
+    return FStore->RowStart(row) + i;
+}
+
+QMenu* TReceiveView::CreateContextMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    QAction* copy = menu->addAction(tr("Copy"), this, [this] { CopySelection(); });
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(HasSelection());
+    menu->addSeparator();
+    QAction* all = menu->addAction(tr("Select All"), this, [this] { SelectAll(); });
+    all->setShortcut(QKeySequence::SelectAll);
+    all->setEnabled(FStore->Length() > 0);
+    return menu;
+}
+
+void TReceiveView::paintEvent(QPaintEvent*)
+{
+    SyncWrapWidth();
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), Qt::white);
+    painter.setFont(FPaintFont);
+    const qsizetype first = verticalScrollBar()->value();
+    const qsizetype last = std::min(FStore->RowCount(), first + VisibleRows() + 2);
+    for (qsizetype row = first; row < last; ++row)
+        PaintRow(painter, row, TopMargin + int(row - first) * FRowHeight);
+    if (hasFocus())
+        PaintCaret(painter);
+}
+
+void TReceiveView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    SyncWrapWidth();
+    UpdateScrollRange();
+}
+
+void TReceiveView::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        FPaintFont = font();
+        FPaintFont.setKerning(false);
+        KeepTopRow([this] { FStore->SetMeasure(MeasureWith(FPaintFont, viewport())); });
+        UpdateFontMetrics();
+    }
+}
+
+void TReceiveView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    const qsizetype pos = PositionAt(event->position().toPoint());
+    if (!(event->modifiers() & Qt::ShiftModifier))
+        FAnchor = pos;
+    FCaret = pos;
+    FDragging = true;
+    viewport()->update();
+}
+
+void TReceiveView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (FDragging && (event->buttons() & Qt::LeftButton))
+        DragTo(event->position().toPoint());
+}
+
+void TReceiveView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !FDragging)
+        return;
+    FDragging = false;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (HasSelection() && clipboard->supportsSelection())
+        clipboard->setText(SelectedText(), QClipboard::Selection);
+}
+
+void TReceiveView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        SelectWordAt(event->position().toPoint());
+}
+
+void TReceiveView::keyPressEvent(QKeyEvent* event)
+{
+    QScrollBar* bar = verticalScrollBar();
+    if (event == QKeySequence::Copy) {
+        CopySelection();
+    } else if (event == QKeySequence::SelectAll) {
+        SelectAll();
+    } else if (event->key() == Qt::Key_PageUp) {
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    } else if (event->key() == Qt::Key_PageDown) {
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    } else if (event->key() == Qt::Key_Up) {
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    } else if (event->key() == Qt::Key_Down) {
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    } else if (event == QKeySequence::MoveToStartOfDocument) {
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    } else if (event == QKeySequence::MoveToEndOfDocument) {
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    } else {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void TReceiveView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const std::unique_ptr<QMenu> menu(CreateContextMenu(this));
+    menu->exec(event->globalPos());
+}
+
+void TReceiveView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void TReceiveView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+// Runs a change that rewraps the text and keeps the row holding the first visible character at
+// the top; a view that was at the end stays at the end.
+template <class Change> void TReceiveView::KeepTopRow(Change&& change)
+{
+    QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
+    const qsizetype topRow = std::min<qsizetype>(bar->value(), FStore->RowCount() - 1);
+    const qsizetype topPos = FStore->RowStart(topRow);
+    change();
+    UpdateScrollRange();
+    bar->setValue(
+        atEnd ? bar->maximum() : int(std::min<qsizetype>(FStore->RowOf(topPos), INT_MAX)));
+    viewport()->update();
+}
+
+void TReceiveView::UpdateFontMetrics()
+{
+    const QFontMetrics metrics(FPaintFont, viewport());
+    FRowHeight = std::max(1, metrics.lineSpacing());
+    FAscent = metrics.ascent();
+    UpdateScrollRange();
+}
+
+void TReceiveView::SyncWrapWidth()
+{
+    const int width = WrapWidth() * Units;
+    if (width != FStore->WrapWidth())
+        KeepTopRow([this, width] { FStore->SetWrapWidth(width); });
+}
+
+void TReceiveView::UpdateScrollRange()
+{
+    QScrollBar* bar = verticalScrollBar();
+    const int visible = VisibleRows();
+    const qsizetype maxTop = std::max<qsizetype>(0, FStore->RowCount() - visible);
+    bar->setSingleStep(1);
+    bar->setPageStep(visible);
+    bar->setRange(0, int(std::min<qsizetype>(maxTop, INT_MAX)));
+}
+
+int TReceiveView::VisibleRows() const
+{
+    return std::max(1, (viewport()->height() - TopMargin) / FRowHeight);
+}
+
+void TReceiveView::PaintRow(QPainter& painter, qsizetype row, int top)
+{
+    FStore->RowLayout(row, FRowText, FRowXs);
+    const qsizetype start = FStore->RowStart(row);
+    const qsizetype length = FRowText.size();
+    const qsizetype from = std::clamp<qsizetype>(std::min(FAnchor, FCaret) - start, 0, length);
+    const qsizetype to = std::clamp<qsizetype>(std::max(FAnchor, FCaret) - start, 0, length);
+    const int baseline = top + FAscent;
+    painter.setPen(Qt::black);
+    PaintRuns(painter, baseline, 0, from);
+    if (from < to) {
+        const qreal left = SideMargin + qreal(FRowXs[std::size_t(from)]) / Units;
+        const qreal right = SideMargin + qreal(FRowXs[std::size_t(to)]) / Units;
+        painter.fillRect(
+            QRectF(left, top, right - left, FRowHeight), palette().brush(QPalette::Highlight));
+        painter.setPen(palette().color(QPalette::HighlightedText));
+        PaintRuns(painter, baseline, from, to);
+        painter.setPen(Qt::black);
+    }
+    PaintRuns(painter, baseline, to, length);
+}
+
+// Draws the row's characters [from, to) at the positions the wrap computed; tabs are gaps.
+void TReceiveView::PaintRuns(QPainter& painter, int baseline, qsizetype from, qsizetype to)
+{
+    qsizetype runStart = from;
+    for (qsizetype i = from; i <= to; ++i) {
+        if (i < to && FRowText.at(i) != u'\t')
+            continue;
+        if (i > runStart) {
+            const qreal x = SideMargin + qreal(FRowXs[std::size_t(runStart)]) / Units;
+            painter.drawText(QPointF(x, baseline), FRowText.mid(runStart, i - runStart));
+        }
+        runStart = i + 1;
+    }
+}
+
+void TReceiveView::PaintCaret(QPainter& painter)
+{
+    const qsizetype row = FStore->RowOf(FCaret);
+    const qsizetype first = verticalScrollBar()->value();
+    if (row < first || row >= first + VisibleRows() + 1)
+        return;
+    FStore->RowLayout(row, FRowText, FRowXs);
+    const qsizetype index = std::min<qsizetype>(FCaret - FStore->RowStart(row), FRowText.size());
+    const qreal x = SideMargin + qreal(FRowXs[std::size_t(index)]) / Units;
+    const int top = TopMargin + int(row - first) * FRowHeight;
+    painter.fillRect(QRectF(x, top, 1, FRowHeight), Qt::black);
+}
+
+void TReceiveView::SelectWordAt(QPoint viewportPoint)
+{
+    const qsizetype pos = PositionAt(viewportPoint);
+    const qsizetype row = FStore->RowOf(pos);
+    const qsizetype rowStart = FStore->RowStart(row);
+    const qsizetype rowEnd = FStore->RowEnd(row);
+    qsizetype from = pos;
+    while (from > rowStart && IsWordUnit(FStore->At(from - 1)))
+        --from;
+    qsizetype to = pos;
+    while (to < rowEnd && IsWordUnit(FStore->At(to)))
+        ++to;
+    SetSelection(from, to);
+    FDragging = false;
+}
+
+// Extends the selection to a dragged point, scrolling a row when the point leaves the viewport.
+void TReceiveView::DragTo(QPoint viewportPoint)
+{
+    QScrollBar* bar = verticalScrollBar();
+    if (viewportPoint.y() < 0)
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (viewportPoint.y() >= viewport()->height())
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    const QPoint inside(
+        viewportPoint.x(), std::clamp(viewportPoint.y(), 0, viewport()->height() - 1));
+    FCaret = PositionAt(inside);
+    viewport()->update();
+}

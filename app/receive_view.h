@@ -1,0 +1,89 @@
+#pragma once
+
+// The receive pane: a read-only, word-wrapping text view built for a fast line. Text is kept in
+// a compact store and wrapped incrementally, and only the visible rows are painted, so appending
+// costs the same however much the pane already holds. Used from the user-interface thread only.
+
+#include <QAbstractScrollArea>
+#include <QFont>
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+#include <vector>
+
+class QMenu;
+class QPainter;
+class TReceiveStore;
+
+class TReceiveView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit TReceiveView(QWidget* parent = nullptr);
+    ~TReceiveView() override;
+
+    // Appends display text: '\n' breaks a line. Afterwards the caret is at the end, any selection
+    // is discarded and the view is scrolled to the end. Only schedules a repaint.
+    void AppendText(QStringView text);
+    // Empties the pane (caret 0, no selection).
+    void Clear();
+    // Rows as shown, wrapped at the viewport's width; an empty last line after a final '\n' is
+    // not counted; an empty pane has 0.
+    qsizetype DisplayedRowCount() const;
+    // The whole text, lines joined by '\n'.
+    QString PlainText() const;
+    QString SelectedText() const;
+    // In UTF-16 units from the start of PlainText().
+    qsizetype CaretPosition() const;
+    qsizetype TextLength() const;
+
+    // Selects from anchor to caret (either order, clamped to the text); does not scroll.
+    void SetSelection(qsizetype anchor, qsizetype caret);
+    void SelectAll();
+    bool HasSelection() const;
+    // Puts the selected text on the clipboard; without a selection the clipboard is left alone.
+    void CopySelection() const;
+    // Room for one row in pixels: the viewport's width less the text margins.
+    int WrapWidth() const;
+    int RowHeight() const { return FRowHeight; }
+    // The text position nearest to a point of the viewport.
+    qsizetype PositionAt(QPoint viewportPoint) const;
+    // The pane's context menu (Copy, Select All), owned by the caller.
+    QMenu* CreateContextMenu(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    template <class Change> void KeepTopRow(Change&& change);
+    void UpdateFontMetrics();
+    void SyncWrapWidth();
+    void UpdateScrollRange();
+    int VisibleRows() const;
+    void PaintRow(QPainter& painter, qsizetype row, int top);
+    void PaintRuns(QPainter& painter, int baseline, qsizetype from, qsizetype to);
+    void PaintCaret(QPainter& painter);
+    void SelectWordAt(QPoint viewportPoint);
+    void DragTo(QPoint viewportPoint);
+
+    std::unique_ptr<TReceiveStore> FStore;
+    QFont FPaintFont;
+    int FRowHeight = 1;
+    int FAscent = 0;
+    qsizetype FAnchor = 0;
+    qsizetype FCaret = 0;
+    bool FDragging = false;
+    // Reused while painting, so a repaint allocates nothing per row.
+    QString FRowText;
+    std::vector<int> FRowXs;
+};

@@ -1,0 +1,231 @@
+#include "app/receive_store.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int Px = 64; // store widths are in 1/64 pixel
+
+// Fixed widths make the wrap arithmetic exact: 1 px for Latin-1 and most of the BMP, 2 px for
+// CJK, 3 px for a character beyond the BMP.
+int TestMeasure(char32_t c)
+{
+    if (c > 0xFFFF)
+        return 3 * Px;
+    if (c >= 0x2E80 && c < 0xA000)
+        return 2 * Px;
+    return Px;
+}
+
+std::vector<QString> Rows(const TReceiveStore& store)
+{
+    std::vector<QString> rows;
+    QString text;
+    std::vector<int> xs;
+    for (qsizetype row = 0; row < store.DisplayedRowCount(); ++row) {
+        store.RowLayout(row, text, xs);
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+std::vector<qsizetype> RowStarts(const TReceiveStore& store)
+{
+    std::vector<qsizetype> starts;
+    for (qsizetype row = 0; row < store.RowCount(); ++row)
+        starts.push_back(store.RowStart(row));
+    return starts;
+}
+
+struct TWrapCase {
+    const char* Name;
+    QString Text;
+    int WidthPx;
+    std::vector<QString> Rows;
+};
+
+TEST(ReceiveStoreWrap, RowsTable)
+{
+    const QString pair = QString::fromUcs4(U"\U0001F600", 1);
+    const TWrapCase cases[] = {
+        { "empty pane", u""_qs, 5, {} },
+        { "short line", u"abc"_qs, 5, { u"abc"_qs } },
+        { "exactly the width", u"abcde"_qs, 5, { u"abcde"_qs } },
+        { "one past the width", u"abcdef"_qs, 5, { u"abcde"_qs, u"f"_qs } },
+        { "final line break adds no row", u"abc\n"_qs, 5, { u"abc"_qs } },
+        { "empty line before the end counts", u"abc\n\n"_qs, 5, { u"abc"_qs, u""_qs } },
+        { "lone line break", u"\n"_qs, 5, { u""_qs } },
+        { "full row then line break", u"abcde\nf"_qs, 5, { u"abcde"_qs, u"f"_qs } },
+        { "word moves to the next row", u"ab cdefghij"_qs, 5,
+            { u"ab "_qs, u"cdefg"_qs, u"hij"_qs } },
+        { "long word breaks anywhere", u"abcdefghij"_qs, 3,
+            { u"abc"_qs, u"def"_qs, u"ghi"_qs, u"j"_qs } },
+        { "word, long word, word", u"ab cdefgh ij"_qs, 4,
+            { u"ab "_qs, u"cdef"_qs, u"gh "_qs, u"ij"_qs } },
+        { "hex: a space may hang past the edge", u"41 42 0D "_qs, 5, { u"41 42 "_qs, u"0D "_qs } },
+        { "hex: narrow", u"41 42 0D "_qs, 4, { u"41 "_qs, u"42 "_qs, u"0D "_qs } },
+        { "several hanging spaces", u"abcde   fg"_qs, 5, { u"abcde   "_qs, u"fg"_qs } },
+        { "wide characters", u"中文字"_qs, 5, { u"中文"_qs, u"字"_qs } },
+        { "wide character wider than a row", u"中中"_qs, 1, { u"中"_qs, u"中"_qs } },
+        { "break after a tab", u"ab\tcdefghi"_qs, 10, { u"ab\t"_qs, u"cdefghi"_qs } },
+        { "surrogate pair stays whole", u"a"_qs + pair + u"b"_qs, 3, { u"a"_qs, pair, u"b"_qs } },
+        { "control pictures are ordinary characters", u"\u2400\u2401\u2402\u2403"_qs, 3,
+            { u"\u2400\u2401\u2402"_qs, u"\u2403"_qs } },
+    };
+    for (const TWrapCase& c : cases) {
+        TReceiveStore store(TestMeasure, c.WidthPx * Px);
+        store.Append(c.Text);
+        EXPECT_EQ(Rows(store), c.Rows) << c.Name;
+        EXPECT_EQ(store.DisplayedRowCount(), qsizetype(c.Rows.size())) << c.Name;
+    }
+}
+
+TEST(ReceiveStoreWrap, RowGeometry)
+{
+    TReceiveStore store(TestMeasure, 20 * Px);
+    store.Append(u"a\tb中\nxy"_qs);
+    QString text;
+    std::vector<int> xs;
+    store.RowLayout(0, text, xs);
+    EXPECT_EQ(text, u"a\tb中"_qs);
+    // A tab reaches the next stop of 8 spaces.
+    EXPECT_EQ(xs, (std::vector<int> { 0, 1 * Px, 8 * Px, 9 * Px, 11 * Px }));
+    EXPECT_EQ(store.RowCount(), 2);
+    EXPECT_EQ(store.RowEnd(0), 4);
+    EXPECT_EQ(store.RowStart(1), 5);
+    EXPECT_EQ(store.RowOf(4), 0);
+    EXPECT_EQ(store.RowOf(5), 1);
+    EXPECT_EQ(store.RowOf(7), 1);
+}
+
+// Text with every kind of unit the wrap treats differently.
+QString RandomText(std::mt19937& random, qsizetype length, bool hexOnly)
+{
+    static const char16_t hex[] = u"0123456789ABCDEF";
+    static const QString pieces[] = { u"a"_qs, u"b"_qs, u"é"_qs, u" "_qs, u"\t"_qs, u"\n"_qs,
+        u"中"_qs, u"\u2400"_qs, QString::fromUcs4(U"\U0001F600", 1) };
+    QString text;
+    while (text.size() < length) {
+        if (hexOnly) {
+            text += QChar(hex[random() % 16]);
+            text += QChar(hex[random() % 16]);
+            text += u' ';
+        } else {
+            const std::size_t pick = random() % 30;
+            text += pick < std::size(pieces) ? pieces[pick] : QString(QChar(char16_t(u'a' + pick)));
+        }
+    }
+    return text;
+}
+
+struct TIncrementalCase {
+    unsigned Seed;
+    int WidthPx;
+    qsizetype Length;
+    bool HexOnly;
+    int MaxPiece;
+};
+
+TEST(ReceiveStoreWrap, IncrementalEqualsFromScratch)
+{
+    const TIncrementalCase cases[] = {
+        { 1, 5, 4000, true, 40 },
+        { 2, 85, 100000, true, 6144 }, // hex blocks as the window appends them, across chunks
+        { 3, 1, 3000, true, 7 }, { 4, 7, 5000, false, 13 }, { 5, 40, 80000, false, 3000 },
+        { 6, 3, 5000, false, 1 }, // unit by unit: surrogate pairs split between appends
+    };
+    for (const TIncrementalCase& c : cases) {
+        std::mt19937 random(c.Seed);
+        const QString text = RandomText(random, c.Length, c.HexOnly);
+        TReceiveStore whole(TestMeasure, c.WidthPx * Px);
+        whole.Append(text);
+        TReceiveStore pieces(TestMeasure, c.WidthPx * Px);
+        for (qsizetype pos = 0; pos < text.size();) {
+            const qsizetype n = std::min<qsizetype>(random() % (c.MaxPiece + 1), text.size() - pos);
+            pieces.Append(QStringView(text).mid(pos, n));
+            pos += n;
+        }
+        EXPECT_EQ(RowStarts(pieces), RowStarts(whole)) << "seed " << c.Seed;
+        EXPECT_EQ(pieces.DisplayedRowCount(), whole.DisplayedRowCount()) << "seed " << c.Seed;
+        EXPECT_EQ(pieces.Text(), text) << "seed " << c.Seed;
+    }
+}
+
+TEST(ReceiveStoreWrap, RewrapEqualsFreshWrap)
+{
+    std::mt19937 random(7);
+    const QString text = RandomText(random, 20000, false);
+    TReceiveStore store(TestMeasure, 30 * Px);
+    store.Append(text);
+    for (const int widthPx : { 9, 64, 1, 30 }) {
+        store.SetWrapWidth(widthPx * Px);
+        TReceiveStore fresh(TestMeasure, widthPx * Px);
+        fresh.Append(text);
+        EXPECT_EQ(RowStarts(store), RowStarts(fresh)) << widthPx;
+    }
+    store.SetMeasure([](char32_t) { return 2 * Px; });
+    TReceiveStore doubled([](char32_t) { return 2 * Px; }, 30 * Px);
+    doubled.Append(text);
+    EXPECT_EQ(RowStarts(store), RowStarts(doubled));
+}
+
+TEST(ReceiveStoreWrap, ClearStartsOver)
+{
+    TReceiveStore store(TestMeasure, 5 * Px);
+    store.Append(u"abcdefgh ij\nkl"_qs);
+    store.Clear();
+    EXPECT_EQ(store.Length(), 0);
+    EXPECT_EQ(store.DisplayedRowCount(), 0);
+    EXPECT_EQ(store.RowCount(), 1);
+    store.Append(u"xyz uvw"_qs);
+    EXPECT_EQ(Rows(store), (std::vector<QString> { u"xyz "_qs, u"uvw"_qs }));
+}
+
+TEST(ReceiveText, RoundTripAcrossChunksAndWidths)
+{
+    // Latin-1 first, so the first chunks are narrow, then wide characters that widen one.
+    std::mt19937 random(11);
+    QString expected;
+    TReceiveText text;
+    const QString samples[] = { u"41 42 0D "_qs, u"Grüße ÿ\n"_qs, u"接收\u2400\u241F\u2421"_qs,
+        QString::fromUcs4(U"\U0001F600", 1) };
+    for (int i = 0; i < 30000; ++i) {
+        const QString& piece = samples[i < 15000 ? random() % 2 : random() % 4];
+        text.Append(piece);
+        expected += piece;
+    }
+    ASSERT_EQ(text.Length(), expected.size());
+    EXPECT_EQ(text.Mid(0, text.Length()), expected);
+    for (int i = 0; i < 200; ++i) {
+        const qsizetype pos = random() % expected.size();
+        const qsizetype n = random() % (2 * TReceiveText::ChunkChars);
+        EXPECT_EQ(text.Mid(pos, n), expected.mid(pos, n)) << pos << " " << n;
+        EXPECT_EQ(text.At(pos), expected.at(pos).unicode()) << pos;
+    }
+    EXPECT_EQ(text.Mid(expected.size() - 3, 100), expected.right(3));
+}
+
+TEST(ReceiveText, HexTextTakesOneBytePerCharacter)
+{
+    TReceiveText text;
+    const QString block = QString(u"3F A0 "_qs).repeated(2048);
+    for (int i = 0; i < 49; ++i)
+        text.Append(block);
+    const std::size_t chars = std::size_t(text.Length());
+    EXPECT_LE(text.CharBytes(), chars + TReceiveText::ChunkChars);
+    // One wide character widens only the chunk it lands in; the next chunk starts narrow again.
+    const std::size_t before = text.CharBytes();
+    ASSERT_LT(text.Length() % TReceiveText::ChunkChars, TReceiveText::ChunkChars - block.size());
+    text.Append(u"中"_qs);
+    EXPECT_EQ(text.CharBytes(), before + TReceiveText::ChunkChars);
+    text.Append(block);
+    text.Append(block);
+    text.Append(block);
+    EXPECT_EQ(text.CharBytes(), before + 2 * TReceiveText::ChunkChars);
+    EXPECT_EQ(text.Mid(text.Length() - 3 * block.size() - 1, 3), u"中3F"_qs);
+}
+
+} // namespace
