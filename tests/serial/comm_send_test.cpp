@@ -1,0 +1,149 @@
+// Sending over the fake device: hand-over rules, partial writes, write failures, the empty
+// notice, and blocks abandoned by a stop.
+
+#include "fakes/fake_device.h"
+#include "serial/comm.h"
+#include "serial/comm_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& text)
+{
+    return { text.begin(), text.end() };
+}
+
+class CommSend : public ::testing::Test {
+protected:
+    void Start()
+    {
+        Comm.StartComm();
+        ASSERT_TRUE(DispatchUntil(Comm, [&] { return Log.Count(TEventKind::Empty) == 1; }));
+    }
+    bool Write(const std::string& text)
+    {
+        return Comm.WriteCommData(text.data(), static_cast<uint16_t>(text.size()));
+    }
+    bool WriterEnded() const { return Fake->PurgeCount(PURGE_TXABORT | PURGE_TXCLEAR) >= 1; }
+
+    std::shared_ptr<TFakeControl> Fake = std::make_shared<TFakeControl>();
+    TComm Comm { FakeEnvironment(Fake) };
+    TEventLog Log { Comm };
+};
+
+TEST_F(CommSend, NothingIsHandedOverWithoutAPortOrWithoutBytes)
+{
+    EXPECT_FALSE(Write("closed"));
+    Start();
+    EXPECT_FALSE(Comm.WriteCommData("x", 0));
+    EXPECT_TRUE(Comm.SendDataEmpty());
+    Comm.StopComm();
+    EXPECT_FALSE(Write("closed again"));
+    EXPECT_EQ(Fake->WriteCalls(), 0u);
+}
+
+TEST_F(CommSend, PartialWritesContinueFromTheFirstUnwrittenByte)
+{
+    Start();
+    std::vector<uint8_t> block = RandomBytes(1000, 4);
+    // 10 bytes, none, "try later", 7, 1, then the rest at once.
+    Fake->ScriptWrites({ 10, 0, -EAGAIN, 7, 1 });
+    ASSERT_TRUE(Comm.WriteCommData(block.data(), static_cast<uint16_t>(block.size())));
+    ASSERT_TRUE(DispatchUntil(Comm, [&] { return Log.Count(TEventKind::Empty) == 2; }));
+    EXPECT_EQ(Fake->Written(), block);
+    EXPECT_EQ(Fake->WriteCalls(), 6u);
+    EXPECT_TRUE(Comm.SendDataEmpty());
+    EXPECT_EQ(Log.Count(TEventKind::Hangup), 0u);
+}
+
+TEST_F(CommSend, BlocksWaitingTogetherAreWrittenInCallOrderWithOneEmptyNotice)
+{
+    Start();
+    Fake->BlockWrites();
+    ASSERT_TRUE(Write("first,"));
+    ASSERT_TRUE(Fake->WaitUntil([&] { return Fake->WriteCalls() >= 1; }));
+    EXPECT_FALSE(Comm.SendDataEmpty());
+    ASSERT_TRUE(Write("second,"));
+    ASSERT_TRUE(Write("third,"));
+    ASSERT_TRUE(Write("fourth"));
+    Fake->UnblockWrites();
+    ASSERT_TRUE(DispatchUntil(Comm, [&] { return Log.Count(TEventKind::Empty) == 2; }));
+    EXPECT_EQ(Fake->Written(), Bytes("first,second,third,fourth"));
+
+    // A later block brings the next notice; nothing came between (the queue keeps order).
+    ASSERT_TRUE(Write("!"));
+    ASSERT_TRUE(DispatchUntil(Comm, [&] { return Log.Count(TEventKind::Empty) == 3; }));
+    EXPECT_EQ(Log.Kinds(), std::vector<TEventKind>(3, TEventKind::Empty));
+}
+
+TEST_F(CommSend, AWriteFailureEndsTheWriterWithAHangupAndRefusesLaterBlocks)
+{
+    for (ssize_t failure : { -EIO, -ENXIO, -EPIPE }) {
+        SCOPED_TRACE(failure);
+        auto fake = std::make_shared<TFakeControl>();
+        TComm comm(FakeEnvironment(fake));
+        TEventLog log(comm);
+        comm.StartComm();
+        fake->ScriptWrites({ 3, failure });
+        ASSERT_TRUE(comm.WriteCommData("abcdef", 6));
+        ASSERT_TRUE(DispatchUntil(comm, [&] { return log.Count(TEventKind::Hangup) == 1; }));
+        EXPECT_FALSE(comm.WriteCommData("more", 4));
+        EXPECT_EQ(fake->Written(), Bytes("abc"));
+        EXPECT_TRUE(
+            fake->WaitUntil([&] { return fake->PurgeCount(PURGE_TXABORT | PURGE_TXCLEAR) == 1; }));
+        EXPECT_TRUE(comm.SendDataEmpty());
+        EXPECT_TRUE(comm.IsOpen());
+
+        // The reader goes on; a new opening brings a new writer.
+        fake->Feed(Bytes("in"));
+        ASSERT_TRUE(DispatchUntil(comm, [&] { return log.Received().size() == 2; }));
+        comm.StopComm();
+        comm.StartComm();
+        EXPECT_TRUE(comm.WriteCommData("more", 4));
+        EXPECT_TRUE(fake->WaitUntil([&] { return fake->Written() == Bytes("abcmore"); }));
+    }
+}
+
+TEST_F(CommSend, TheInvalidHandleErrorEndsTheWriterWithoutAMessage)
+{
+    Start();
+    Fake->ScriptWrites({ -EBADF });
+    ASSERT_TRUE(Write("x"));
+    ASSERT_TRUE(Fake->WaitUntil([&] { return WriterEnded(); }));
+    EXPECT_FALSE(Write("y"));
+    Comm.StopComm();
+    Comm.DispatchMessages();
+    EXPECT_EQ(Log.Count(TEventKind::Hangup), 0u);
+}
+
+TEST_F(CommSend, ADeviceThatVanishesWhileItTakesNothingIsAHangup)
+{
+    Start();
+    Fake->ScriptWrites({ -EAGAIN });
+    Fake->DropConnection();
+    ASSERT_TRUE(Write("x"));
+    // The reader sees the vanished device as well: one hang-up from each thread.
+    ASSERT_TRUE(DispatchUntil(Comm, [&] { return Log.Count(TEventKind::Hangup) == 2; }));
+    ASSERT_TRUE(Fake->WaitUntil([&] { return WriterEnded(); }));
+    EXPECT_FALSE(Write("y"));
+}
+
+TEST_F(CommSend, AStopAbandonsTheBlockInHandAndFreesTheQueuedOnes)
+{
+    Start();
+    Fake->BlockWrites();
+    ASSERT_TRUE(Write("in hand"));
+    ASSERT_TRUE(Fake->WaitUntil([&] { return Fake->WriteCalls() >= 1; }));
+    ASSERT_TRUE(Write("queued 1"));
+    ASSERT_TRUE(Write("queued 2"));
+    Comm.StopComm();
+    EXPECT_TRUE(Comm.SendDataEmpty());
+    EXPECT_TRUE(Fake->Written().empty());
+    EXPECT_EQ(Comm.DispatchMessages(), 0u) << "no hang-up and no empty notice for a stop";
+}
+
+} // namespace
