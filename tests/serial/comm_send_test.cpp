@@ -93,9 +93,10 @@ TEST_F(CommSend, AWriteFailureEndsTheWriterWithAHangupAndRefusesLaterBlocks)
         ASSERT_TRUE(DispatchUntil(comm, [&] { return log.Count(TEventKind::Hangup) == 1; }));
         EXPECT_FALSE(comm.WriteCommData("more", 4));
         EXPECT_EQ(fake->Written(), Bytes("abc"));
+        // The writer's clean-up: output purged, flag set.
         EXPECT_TRUE(
             fake->WaitUntil([&] { return fake->PurgeCount(PURGE_TXABORT | PURGE_TXCLEAR) == 1; }));
-        EXPECT_TRUE(comm.SendDataEmpty());
+        EXPECT_TRUE(WaitFor([&] { return comm.SendDataEmpty(); }));
         EXPECT_TRUE(comm.IsOpen());
 
         // The reader goes on; a new opening brings a new writer.

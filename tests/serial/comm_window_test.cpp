@@ -88,8 +88,10 @@ TEST(CommWindow, ReceivedDataWithoutAHandlerIsDroppedAndFreed)
     for (const char* text : { "dropped", "as", "well" })
         fake->Feed(text, std::strlen(text));
     // In this mode a reader that found nothing more has posted all it read.
-    ASSERT_TRUE(DispatchUntil(
-        comm, [&] { return fake->ReaderCaughtUp() && comm.Handle().Pending() == 0; }));
+    ASSERT_TRUE(WaitFor([&] {
+        comm.DispatchMessages();
+        return fake->ReaderCaughtUp() && comm.Handle().Pending() == 0;
+    }));
 
     TEventLog log(comm);
     fake->Feed("kept", 4);
