@@ -1,6 +1,5 @@
 #include "serial/read_thread.h"
 
-#include "serial/close_event.h"
 #include "serial/comm.h"
 #include "serial/platform/data_block.h"
 
@@ -17,15 +16,12 @@ void TReadThread::Execute()
     hCommFile->Purge(PURGE_RXABORT | PURGE_RXCLEAR);
 }
 
-// Starts one read and serves it to its completion; false when the thread must end. The stop
-// request is looked at before every read, so it is seen even while reads keep completing at
-// once; a window queue over its high-water mark holds the read back (the bytes wait in the
-// kernel, where the line's flow control can act).
+// Starts one read and serves it to its completion; false when the thread must end. A window
+// queue over its high-water mark holds the read back (the bytes wait in the kernel, where the
+// line's flow control can act).
 bool TReadThread::SetupReadEvent()
 {
-    if (CloseEventSet(hCloseEvent) || !hComm32Window->WaitForRoom(hCloseEvent))
-        return false;
-    if (!ServeLineEvents())
+    if (!hComm32Window->WaitForRoom(hCloseEvent) || !ServeLineEvents())
         return false;
     TReadTimer timer(hCommFile->ReadTimeouts(), InputBufferSize, TClock::now());
     size_t n = 0;
@@ -38,10 +34,26 @@ bool TReadThread::SetupReadEvent()
 }
 
 // Fills the input buffer until the time-out rules complete the read (true, n bytes in, maybe
-// none) or the thread must end (false; the bytes in hand are posted first).
+// none) or the thread must end (false; the bytes in hand are posted first). Every read of the
+// device follows a wait that includes the close event, so a stop request is seen even while
+// bytes keep coming, and costs no system call of its own.
 bool TReadThread::ReadUnderTimeouts(TReadTimer& timer, size_t& n)
 {
     for (;;) {
+        int error = 0;
+        switch (WaitForInput(timer.WaitMs(n, TClock::now()), error)) {
+        case TWake::Stop:
+        case TWake::Ended:
+            return EndRead(n);
+        case TWake::Failed:
+            return ReadFailed(n, error);
+        case TWake::TimedOut:
+            if (timer.WaitMs(n, TClock::now()) == 0)
+                return true;
+            continue;
+        case TWake::Ready:
+            break;
+        }
         ssize_t got = hCommFile->Read(FInputBuffer.data() + n, InputBufferSize - n);
         if (got > 0) {
             FHangupSeen = false;
@@ -58,20 +70,6 @@ bool TReadThread::ReadUnderTimeouts(TReadTimer& timer, size_t& n)
             return ReadFailed(n, EIO);
         if (got != -EAGAIN)
             return ReadFailed(n, static_cast<int>(-got));
-        int waitMs = timer.WaitMs(n, TClock::now());
-        if (waitMs == 0)
-            return true;
-        int error = 0;
-        switch (WaitForInput(waitMs, error)) {
-        case TWake::Stop:
-        case TWake::Ended:
-            return EndRead(n);
-        case TWake::Failed:
-            return ReadFailed(n, error);
-        case TWake::Ready:
-        case TWake::TimedOut:
-            break;
-        }
     }
 }
 

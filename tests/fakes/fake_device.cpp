@@ -69,6 +69,9 @@ public:
     TCommTimeouts ReadTimeouts() const override
     {
         std::lock_guard lock(FControl->FLock);
+        ++FControl->FReadsStarted;
+        FControl->FReadStartedSinceData = true;
+        FControl->Changed();
         return FControl->FTimeouts;
     }
 
@@ -92,14 +95,12 @@ public:
             if (arrival.empty())
                 c.FInput.pop_front();
             result = static_cast<ssize_t>(n);
-            c.FEmptyReadSinceData = false;
+            c.FReadStartedSinceData = false;
         } else if (c.FReadError != 0) {
             result = -c.FReadError;
         } else if (c.FHungUp) {
             result = 0;
         }
-        if (result == -EAGAIN)
-            c.FEmptyReadSinceData = true;
         if (c.FInput.empty())
             c.FLineWake = false;
         c.UpdateReadable();
@@ -281,9 +282,14 @@ size_t TFakeControl::ReadCalls() const
     return Get([&] { return FReadCalls; });
 }
 
+size_t TFakeControl::ReadsStarted() const
+{
+    return Get([&] { return FReadsStarted; });
+}
+
 bool TFakeControl::ReaderCaughtUp() const
 {
-    return Get([&] { return FInput.empty() && FEmptyReadSinceData; });
+    return Get([&] { return FInput.empty() && FReadStartedSinceData; });
 }
 
 void TFakeControl::FailReads(int error)

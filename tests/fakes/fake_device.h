@@ -40,7 +40,10 @@ public:
     void Feed(const std::vector<uint8_t>& data) { Feed(data.data(), data.size()); }
     size_t Unread() const;
     size_t ReadCalls() const;
-    // The input is drained and a Read found nothing after the last one that returned bytes.
+    // Reads the engine started: it asks for the time-outs at the start of each.
+    size_t ReadsStarted() const;
+    // The input is drained and the reader started a new read after the one that took the last
+    // bytes (so, in the return-at-once mode, it has posted everything it read).
     bool ReaderCaughtUp() const;
     // Once the input is drained, Read returns -error (EIO, ENXIO, EBADF...).
     void FailReads(int error);
@@ -116,7 +119,8 @@ private:
     bool FHungUp = false;
     bool FLineWake = false;
     size_t FReadCalls = 0;
-    bool FEmptyReadSinceData = false;
+    size_t FReadsStarted = 0;
+    bool FReadStartedSinceData = false;
 
     std::deque<ssize_t> FWriteScript;
     bool FWritesBlocked = false;

@@ -84,12 +84,14 @@ TEST_F(CommReceive, ReturnAtOnceModeDeliversEachArrivalWithoutSpinning)
     Fake->Feed(Bytes("a"));
     ASSERT_TRUE(DispatchUntil(Comm, [&] { return Log.Received().size() == 1; }));
     size_t readsBefore = Fake->ReadCalls();
+    size_t startsBefore = Fake->ReadsStarted();
     Fake->Feed(Bytes("bc"));
     ASSERT_TRUE(DispatchUntil(Comm, [&] { return Log.Received().size() == 3; }));
     EXPECT_EQ(Log.Received(), Bytes("abc"));
     EXPECT_EQ(DataSizes(), (std::vector<uint32_t> { 1, 2 }));
     // An idle reader in this mode waits for input; a spinning one would read thousands of times.
     EXPECT_LE(Fake->ReadCalls() - readsBefore, 4u);
+    EXPECT_LE(Fake->ReadsStarted() - startsBefore, 4u);
 }
 
 // The design would end the reader on a read that a total time-out completed empty; on a quiet
@@ -109,8 +111,8 @@ TEST_F(CommReceive, AQuietLineUnderATotalTimeoutKeepsReceiving)
         if (!Comm.IsOpen())
             Start();
         // Several empty completions, each followed by a new read.
-        size_t reads = Fake->ReadCalls();
-        ASSERT_TRUE(Fake->WaitUntil([&] { return Fake->ReadCalls() >= reads + 6; }));
+        size_t reads = Fake->ReadsStarted();
+        ASSERT_TRUE(Fake->WaitUntil([&] { return Fake->ReadsStarted() >= reads + 3; }));
         std::string word = "late" + std::to_string(expected.size());
         expected += word;
         Fake->Feed(Bytes(word));
