@@ -1,0 +1,116 @@
+#pragma once
+// TFrmMain: the terminal window. It drives one port component, comm1, and keeps the byte
+// counters; its behaviour lives in the handlers below, named for control and event.
+
+#include "app/receive_decoder.h"
+#include "serial/comm.h"
+
+#include <QDateTime>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TFrmMain;
+}
+class QMenu;
+class TCommPump;
+class TDialogs;
+
+// What the window takes from its surroundings; tests replace each.
+struct TFrmMainOptions {
+    QString SysfsRoot = QStringLiteral("/sys/class/tty");
+    std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
+    QString SaveFolder; // empty: $HOME/COMRec/
+    TCommEnvironment CommEnvironment = {};
+};
+
+// Standard window commands of the system menu, and the one the window adds.
+constexpr quint32 SC_SIZE = 0xF000, SC_MOVE = 0xF010, SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030,
+                  SC_CLOSE = 0xF060, SC_KEYMENU = 0xF100, SC_RESTORE = 0xF120, SC_ABOUT = 0xF200;
+
+class TFrmMain : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrmMain(TDialogs& dialogs, TFrmMainOptions options = {}, QWidget* parent = nullptr);
+    ~TFrmMain() override;
+
+    Ui::TFrmMain& Form() { return *ui; }
+    TComm& Comm1() { return comm1; }
+    TCommPump& Pump() { return *FPump; }
+    QTimer& Timer() { return Timer1; }
+    QMenu& SystemMenu() { return *FSystemMenu; }
+    bool Pinned() const { return OnTop; }
+    qint64 RXNum() const { return FRXNum; }
+    qint64 TXNum() const { return FTXNum; }
+
+    void FormCreate();
+    void BitBtn1Click();
+    void btnSwitchClick();
+    void ComboBox1Change();
+    void ComboBox2Change();
+    void ComboBox3Change();
+    void ComboBox4Change();
+    void ComboBox5Change();
+    void Comm1ReceiveData(TComm& Sender, const void* Buffer, uint16_t BufferLength);
+    void Comm1RequestHangup(TComm& Sender);
+    void Button6Click();
+    void btnStopShowClick();
+    void Button5Click();
+    void Button1Click();
+    void btnSendClick();
+    void cbAutoSendClick();
+    void SpinEdit1Change();
+    void Timer1Timer();
+    void Button3Click();
+    void Button4Click();
+    void Button8Click();
+    void Button9Click();
+    void SpeedButton1Click();
+    // The system-command handler: default handling first, then the window's own command.
+    void WMSysCommand(quint32 command);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void ConnectHandlers();
+    void BuildSystemMenu();
+    void SetSwitchState(bool open);
+    void ShowStatus();
+    void ShowRxNum();
+    void ShowTxNum();
+    void SendText(const QByteArray& text);
+    void SendFile(const QString& fileName);
+    void ComboBox2Typed();
+    bool ComboBox2KeyPress(QChar Key);
+    // True when the keystroke was the send command and must go no further.
+    bool Memo2KeyDown(int Key, Qt::KeyboardModifiers Shift);
+    void DefaultSysCommand(quint32 command);
+    void PlacePanel2Anchors();
+    // Runs a handler; an exception that leaves it goes to the default error box.
+    void Guard(const std::function<void()>& handler);
+
+    TDialogs& FDialogs;
+    TFrmMainOptions FOptions;
+    std::unique_ptr<Ui::TFrmMain> ui;
+    TComm comm1;
+    std::unique_ptr<TCommPump> FPump;
+    QTimer Timer1;
+    std::array<QPixmap, 2> ImageList1;
+    QMenu* FSystemMenu = nullptr; // owned by the window
+    TReceiveTextDecoder FDecoder;
+    bool FDecoderInUse = false;
+    bool FBaudTyping = false;
+
+    bool OnTop = false;
+    bool FShowText = false;
+    qint64 FRXNum = 0;
+    qint64 FTXNum = 0;
+};

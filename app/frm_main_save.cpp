@@ -1,0 +1,25 @@
+// Saving the receive pane, and the folder it goes to.
+
+#include "app/frm_main.h"
+
+#include "app/dialogs.h"
+#include "app/save_data.h"
+#include "app/select_folder.h"
+#include "ui_frm_main.h"
+
+void TFrmMain::Button8Click()
+{
+    const QString folder = ui->edPath->text();
+    EnsureFolder(folder);
+    const QString name = SaveReceivedData(folder, FOptions.Clock(), ui->Memo1->PlainText());
+    FDialogs.MessageBox(this, QStringLiteral("Info"), name + QStringLiteral("\r\r\thas Saved!"),
+        TMessageIcon::Warning);
+}
+
+void TFrmMain::Button9Click()
+{
+    QString path;
+    if (SelectFolder(FDialogs, this, QStringLiteral("Select directory to save received data"),
+            QStringLiteral(" "), path))
+        ui->edPath->setText(path);
+}

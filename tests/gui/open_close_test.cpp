@@ -1,0 +1,113 @@
+// Opening and closing through a pseudo-terminal, and what the status line says.
+
+#include "window_fixture.h"
+
+#include "app/application.h"
+
+#include <fcntl.h>
+
+#include <asm/termbits.h>
+#include <sys/ioctl.h>
+
+TEST_F(WindowTest, OpenAndCloseShowStateAndSettings)
+{
+    MakeWindow();
+    TPtyMaster pty;
+    Pick(Ui().ComboBox2, 12);
+    Pick(Ui().ComboBox3, 2);
+    Pick(Ui().ComboBox4, 2);
+    Pick(Ui().ComboBox5, 2);
+    OpenPty(pty);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    auto& ui = Ui();
+    EXPECT_EQ(ui.edStatus->text(),
+        QStringLiteral(" STATUS: %1 Opened 115200 Even 7 2").arg(pty.SlaveName()));
+    for (QComboBox* box : { ui.ComboBox1, ui.ComboBox2, ui.ComboBox3, ui.ComboBox4, ui.ComboBox5 })
+        EXPECT_FALSE(box->isEnabled());
+    EXPECT_TRUE(ui.btnSend->isEnabled());
+    EXPECT_FALSE(ui.ImageOff->isVisible());
+    EXPECT_TRUE(ui.ImageOn->isVisible());
+    EXPECT_TRUE(Window().Comm1().IsOpen());
+
+    QTest::mouseClick(ui.btnSwitch, Qt::LeftButton);
+    EXPECT_EQ(ui.btnSwitch->text(), QStringLiteral("Open COM"));
+    EXPECT_EQ(ui.edStatus->text(), QStringLiteral(" STATUS: COM Port Closed"));
+    for (QComboBox* box : { ui.ComboBox1, ui.ComboBox2, ui.ComboBox3, ui.ComboBox4, ui.ComboBox5 })
+        EXPECT_TRUE(box->isEnabled());
+    EXPECT_FALSE(ui.btnSend->isEnabled());
+    EXPECT_TRUE(ui.ImageOff->isVisible());
+    EXPECT_FALSE(ui.ImageOn->isVisible());
+    EXPECT_FALSE(Window().Comm1().IsOpen());
+    EXPECT_EQ(ui.ComboBox3->currentText(), QStringLiteral("Even"));
+}
+
+TEST_F(WindowTest, TypedRateReachesTheLine)
+{
+    MakeWindow();
+    TPtyMaster pty;
+    Pick(Ui().ComboBox2, 0);
+    QTest::keyClicks(Ui().ComboBox2->lineEdit(), QStringLiteral("14400"));
+    OpenPty(pty);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    EXPECT_EQ(Ui().edStatus->text(),
+        QStringLiteral(" STATUS: %1 Opened 14400 None 8 1").arg(pty.SlaveName()));
+    const int fd
+        = ::open(pty.SlaveName().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    termios2 tio {};
+    ASSERT_EQ(ioctl(fd, TCGETS2, &tio), 0);
+    ::close(fd);
+    EXPECT_EQ(tio.c_ospeed, 14400u);
+}
+
+TEST_F(WindowTest, OpenFailureShowsTheErrorBoxAndStaysClosed)
+{
+    MakeWindow();
+    Ui().ComboBox1->addItem(QStringLiteral("/dev/vandrel-no-such-port"));
+    Pick(Ui().ComboBox1, 0);
+    Ui().cbAutoSend->click();
+    Window().Timer().stop();
+    QTest::mouseClick(Ui().btnSwitch, Qt::LeftButton);
+    ASSERT_EQ(FDialogs.Boxes.size(), 1u);
+    const auto& box = FDialogs.Boxes[0];
+    EXPECT_EQ(box.Text, QStringLiteral("Error opening serial port."));
+    EXPECT_EQ(box.Icon, TMessageIcon::Error);
+    EXPECT_EQ(box.Caption, ApplicationTitle(QCoreApplication::applicationFilePath()));
+    EXPECT_EQ(box.Detail, QStringLiteral("No such file or directory"));
+    EXPECT_EQ(Ui().btnSwitch->text(), QStringLiteral("Open COM"));
+    EXPECT_EQ(Ui().edStatus->text(), QStringLiteral(" STATUS:COM Port Closed"));
+    EXPECT_FALSE(Window().Timer().isActive()) << "a failed open leaves the timer alone";
+    EXPECT_TRUE(Ui().ImageOff->isVisible());
+}
+
+TEST_F(WindowTest, TimerFollowsAutoSendAtEachTransition)
+{
+    MakeWindow();
+    TPtyMaster pty;
+    Ui().cbAutoSend->click();
+    EXPECT_TRUE(Window().Timer().isActive());
+    OpenPty(pty);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    EXPECT_TRUE(Window().Timer().isActive());
+    QTest::mouseClick(Ui().btnSwitch, Qt::LeftButton);
+    EXPECT_TRUE(Window().Timer().isActive()) << "closing keeps automatic sending on";
+}
+
+TEST_F(WindowTest, VanishedDeviceClosesThePortAndSaysSo)
+{
+    MakeWindow();
+    TPtyMaster pty;
+    OpenPty(pty);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    pty.Close();
+    ASSERT_TRUE(WaitFor([&] { return Ui().btnSwitch->text() == QStringLiteral("Open COM"); }));
+    EXPECT_EQ(Ui().edStatus->text(), QStringLiteral(" STATUS: COM Port Lost"));
+    EXPECT_FALSE(Window().Comm1().IsOpen());
+    EXPECT_FALSE(Ui().btnSend->isEnabled());
+    EXPECT_TRUE(Ui().ComboBox1->isEnabled());
+    EXPECT_TRUE(Ui().ImageOff->isVisible());
+}

@@ -1,0 +1,138 @@
+// Received bytes in the receive pane, and the counters.
+
+#include "window_fixture.h"
+
+#include "app/receive_view.h"
+
+#include <chrono>
+#include <thread>
+
+class ReceiveTest : public WindowTest {
+protected:
+    void Open()
+    {
+        MakeWindow();
+        OpenPty(FPty);
+    }
+    // Sends `bytes` from the device and waits until the window has counted them all.
+    void Arrive(const QByteArray& bytes)
+    {
+        const qint64 before = Window().RXNum();
+        FPty.Write(bytes);
+        ASSERT_TRUE(WaitFor([&] { return Window().RXNum() >= before + bytes.size(); }));
+    }
+    QString Pane() { return Ui().Memo1->PlainText(); }
+
+    TPtyMaster FPty;
+};
+
+TEST_F(ReceiveTest, TextIsShownAndCounted)
+{
+    Open();
+    ASSERT_NO_FATAL_FAILURE(Arrive(QByteArray("AB\r\nC\xC3\xA9", 7)));
+    EXPECT_EQ(Pane(), QStringLiteral("AB\nC\u00E9"));
+    EXPECT_EQ(Ui().edRx->text(), QStringLiteral("Rx:7"));
+    EXPECT_EQ(Ui().Memo1->CaretPosition(), Ui().Memo1->TextLength());
+}
+
+TEST_F(ReceiveTest, HexDisplayAddsOneSpaceAfterEachBlock)
+{
+    Open();
+    Ui().cbRecHex->setChecked(true);
+    ASSERT_NO_FATAL_FAILURE(Arrive(QByteArray("AB\r\n")));
+    EXPECT_EQ(Pane(), QStringLiteral("41 42 0D 0A "));
+    // Each block gets its own trailing space; switching back leaves what is shown.
+    ASSERT_NO_FATAL_FAILURE(Arrive(QByteArray("\x01")));
+    EXPECT_EQ(Pane(), QStringLiteral("41 42 0D 0A 01 "));
+    Ui().cbRecHex->setChecked(false);
+    ASSERT_NO_FATAL_FAILURE(Arrive(QByteArray("z")));
+    EXPECT_EQ(Pane(), QStringLiteral("41 42 0D 0A 01 z"));
+}
+
+TEST_F(ReceiveTest, StoppedDisplayCountsButDoesNotShow)
+{
+    Open();
+    ASSERT_NO_FATAL_FAILURE(Arrive("first"));
+    QTest::mouseClick(Ui().btnStopShow, Qt::LeftButton);
+    EXPECT_EQ(Ui().btnStopShow->text(), QStringLiteral("Continue to Show"));
+    ASSERT_NO_FATAL_FAILURE(Arrive("hidden"));
+    EXPECT_EQ(Pane(), QStringLiteral("first"));
+    EXPECT_EQ(Ui().edRx->text(), QStringLiteral("Rx:11"));
+    QTest::mouseClick(Ui().btnStopShow, Qt::LeftButton);
+    EXPECT_EQ(Ui().btnStopShow->text(), QStringLiteral("Stop Show"));
+    ASSERT_NO_FATAL_FAILURE(Arrive("!"));
+    EXPECT_EQ(Pane(), QStringLiteral("first!"));
+}
+
+TEST_F(ReceiveTest, AutoClearEmptiesAPaneOfMoreThanFiftyRows)
+{
+    Open();
+    // 50 rows: kept. One more row (a wrapped line counts once per row): emptied at the next
+    // arrival, before that arrival is added.
+    QByteArray fifty;
+    for (int i = 0; i < 50; ++i)
+        fifty += "line\r\n";
+    fifty.chop(2);
+    ASSERT_NO_FATAL_FAILURE(Arrive(fifty));
+    ASSERT_EQ(Ui().Memo1->DisplayedRowCount(), 50);
+    ASSERT_NO_FATAL_FAILURE(Arrive("x"));
+    EXPECT_TRUE(Pane().endsWith(QStringLiteral("linex")));
+    // Make the last row wrap: still one line, but two rows.
+    ASSERT_NO_FATAL_FAILURE(Arrive(QByteArray(400, 'w')));
+    ASSERT_GT(Ui().Memo1->DisplayedRowCount(), 50);
+    ASSERT_NO_FATAL_FAILURE(Arrive("next"));
+    EXPECT_EQ(Pane(), QStringLiteral("next"));
+}
+
+TEST_F(ReceiveTest, AutoClearRunsWhileStoppedAndNotWhenUnchecked)
+{
+    Open();
+    QByteArray many;
+    for (int i = 0; i < 60; ++i)
+        many += "row\n";
+    ASSERT_NO_FATAL_FAILURE(Arrive(many));
+    Ui().cbAutoClean->setChecked(false);
+    ASSERT_NO_FATAL_FAILURE(Arrive("kept"));
+    EXPECT_TRUE(Pane().endsWith(QStringLiteral("row\nkept")));
+    Ui().cbAutoClean->setChecked(true);
+    QTest::mouseClick(Ui().btnStopShow, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(Arrive("gone"));
+    EXPECT_EQ(Pane(), QString());
+}
+
+TEST_F(ReceiveTest, ClearButtonsTouchOnlyTheirOwnThing)
+{
+    Open();
+    ASSERT_NO_FATAL_FAILURE(Arrive("data"));
+    QTest::mouseClick(Ui().Button5, Qt::LeftButton);
+    EXPECT_EQ(Ui().edRx->text(), QStringLiteral("Rx:0"));
+    EXPECT_EQ(Ui().edTx->text(), QStringLiteral("Tx:0"));
+    EXPECT_EQ(Pane(), QStringLiteral("data"));
+    ASSERT_NO_FATAL_FAILURE(Arrive("more"));
+    QTest::mouseClick(Ui().Button6, Qt::LeftButton);
+    EXPECT_EQ(Pane(), QString());
+    EXPECT_EQ(Ui().edRx->text(), QStringLiteral("Rx:4"));
+}
+
+TEST_F(ReceiveTest, DataPostedBeforeCloseArrivesAfterIt)
+{
+    Open();
+    ASSERT_TRUE(WaitFor([&] { return Window().Comm1().Handle().Pending() == 0; }));
+    FPty.Write("late");
+    // Wait, without running the event loop, until the reader has posted the bytes.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Window().Comm1().Handle().Pending() == 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(Window().Comm1().Handle().Pending(), 0u);
+    Window().btnSwitchClick();
+    EXPECT_EQ(Ui().btnSwitch->text(), QStringLiteral("Open COM"));
+    ASSERT_TRUE(WaitFor([&] { return Window().RXNum() == 4; }));
+    EXPECT_EQ(Pane(), QStringLiteral("late"));
+}
+
+TEST_F(ReceiveTest, ControlCharactersShowAsPictures)
+{
+    Open();
+    ASSERT_NO_FATAL_FAILURE(Arrive(QByteArray("a\0b\x1b\x7f", 5)));
+    EXPECT_EQ(Pane(), QStringLiteral("a\u2400b\u241B\u2421"));
+}

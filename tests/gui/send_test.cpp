@@ -1,0 +1,240 @@
+// Sending: the pane by button, Alt+S and timer, hex digits, and whole files.
+
+#include "window_fixture.h"
+
+#include "app/spin_edit.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+class SendTest : public WindowTest {
+protected:
+    void Open()
+    {
+        MakeWindow();
+        OpenPty(FPty);
+    }
+    void Type(const QString& text)
+    {
+        Ui().Memo2->setFocus();
+        QTest::keyClicks(Ui().Memo2, text);
+    }
+    QString WriteFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = FHome.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    QByteArray SendFile(const QString& path, qsizetype expected)
+    {
+        FDialogs.NextOpenFile = path;
+        QTest::mouseClick(Ui().Button3, Qt::LeftButton);
+        EXPECT_EQ(Ui().edSendFile->text(), path);
+        QTest::mouseClick(Ui().Button4, Qt::LeftButton);
+        return FPty.ReadWhileRunning(expected);
+    }
+
+    TPtyMaster FPty;
+};
+
+TEST_F(SendTest, TypedTextGoesOutWithCrLfAndIsCounted)
+{
+    Open();
+    Type(QStringLiteral("AB"));
+    QTest::keyClick(Ui().Memo2, Qt::Key_Return);
+    Type(QStringLiteral("C"));
+    QTest::mouseClick(Ui().btnSend, Qt::LeftButton);
+    EXPECT_EQ(FPty.ReadWhileRunning(5), QByteArray("AB\r\nC"));
+    EXPECT_EQ(Ui().edTx->text(), QStringLiteral("Tx:5"));
+}
+
+TEST_F(SendTest, NonAsciiTextIsSentAsUtf8)
+{
+    Open();
+    Ui().Memo2->setPlainText(QStringLiteral("\u00E9\u20AC"));
+    QTest::mouseClick(Ui().btnSend, Qt::LeftButton);
+    EXPECT_EQ(FPty.ReadWhileRunning(5), QByteArray("\xC3\xA9\xE2\x82\xAC"));
+    EXPECT_EQ(Window().TXNum(), 5);
+}
+
+TEST_F(SendTest, HexDigitsAreSentAsBytesAndCountedAsBytes)
+{
+    Open();
+    Ui().cbsendHex->setChecked(true);
+    const struct {
+        const char* typed;
+        QByteArray sent;
+    } rows[] = {
+        { "41 42 43", "ABC" },
+        { "123", QByteArray("\x12\x03", 2) },
+        { "abc def", QByteArray("\xAB\x0C\xDE\x0F", 4) },
+        { "0x41", QByteArray("\x00\x41", 2) },
+    };
+    qint64 total = 0;
+    for (const auto& row : rows) {
+        Ui().Memo2->setPlainText(QString::fromLatin1(row.typed));
+        QTest::mouseClick(Ui().btnSend, Qt::LeftButton);
+        EXPECT_EQ(FPty.ReadWhileRunning(row.sent.size()), row.sent) << row.typed;
+        total += row.sent.size();
+        EXPECT_EQ(Window().TXNum(), total);
+    }
+}
+
+TEST_F(SendTest, NothingToSendSendsNothing)
+{
+    Open();
+    QTest::mouseClick(Ui().btnSend, Qt::LeftButton);
+    Ui().cbsendHex->setChecked(true);
+    Ui().Memo2->setPlainText(QStringLiteral("zz  gg"));
+    QTest::mouseClick(Ui().btnSend, Qt::LeftButton);
+    QTest::qWait(100);
+    EXPECT_EQ(FPty.ReadAvailable(), QByteArray());
+    EXPECT_EQ(Ui().edTx->text(), QStringLiteral("Tx:0"));
+}
+
+TEST_F(SendTest, AltSSendsOnlyFromThePaneAndOnlyWithAltAlone)
+{
+    Open();
+    Type(QStringLiteral("x"));
+    QTest::keyClick(Ui().Memo2, Qt::Key_S, Qt::AltModifier | Qt::ShiftModifier);
+    QTest::keyClick(Ui().Memo2, Qt::Key_S, Qt::AltModifier | Qt::ControlModifier);
+    Ui().cbsendHex->setFocus();
+    QTest::keyClick(Ui().cbsendHex, Qt::Key_S, Qt::AltModifier);
+    QTest::qWait(100);
+    EXPECT_EQ(FPty.ReadAvailable(), QByteArray());
+    EXPECT_EQ(Window().TXNum(), 0);
+    Ui().Memo2->setPlainText(QStringLiteral("x"));
+    Ui().Memo2->setFocus();
+    QTest::keyClick(Ui().Memo2, Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(FPty.ReadWhileRunning(1), QByteArray("x"));
+    // Alt+S must not also type an "s" into the pane, or the next send would carry it.
+    EXPECT_EQ(Ui().Memo2->toPlainText(), QStringLiteral("x"));
+}
+
+TEST_F(SendTest, ClosedPortSendsAndCountsNothing)
+{
+    MakeWindow();
+    Type(QStringLiteral("x"));
+    QTest::keyClick(Ui().Memo2, Qt::Key_S, Qt::AltModifier);
+    Window().btnSendClick();
+    FDialogs.NextOpenFile = WriteFile(QStringLiteral("f.txt"), "abc");
+    QTest::mouseClick(Ui().Button3, Qt::LeftButton);
+    QTest::mouseClick(Ui().Button4, Qt::LeftButton);
+    EXPECT_EQ(Window().TXNum(), 0);
+    EXPECT_TRUE(FDialogs.Boxes.empty());
+}
+
+TEST_F(SendTest, AutoSendTicksWithThePortClosedThenSendsOncePerInterval)
+{
+    MakeWindow();
+    Ui().Memo2->setPlainText(QStringLiteral("ping"));
+    Ui().SpinEdit1->SetValue(20);
+    EXPECT_EQ(Window().Timer().interval(), 20);
+    Ui().cbAutoSend->click();
+    EXPECT_FALSE(Ui().SpinEdit1->isEnabled());
+    int ticks = 0;
+    QObject::connect(&Window().Timer(), &QTimer::timeout, [&] { ++ticks; });
+    ASSERT_TRUE(WaitFor([&] { return ticks >= 3; }));
+    EXPECT_EQ(Window().TXNum(), 0);
+    OpenPty(FPty);
+    if (HasFatalFailure())
+        return;
+    const QByteArray got = FPty.ReadWhileRunning(12);
+    ASSERT_GE(got.size(), 12);
+    EXPECT_TRUE(got.startsWith("pingpingping"));
+    Ui().cbAutoSend->click();
+    EXPECT_FALSE(Window().Timer().isActive());
+    EXPECT_TRUE(Ui().SpinEdit1->isEnabled());
+}
+
+TEST_F(SendTest, IntervalBoxEmptiedOrOutOfRange)
+{
+    MakeWindow();
+    TSpinEdit* box = Ui().SpinEdit1;
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(Window().Timer().interval(), 1);
+    QTest::keyClicks(box, QStringLiteral("200000000"));
+    EXPECT_EQ(Window().Timer().interval(), 200000000);
+    Ui().cbAutoSend->setFocus(); // focus leaves: the nearer bound
+    EXPECT_EQ(box->text(), QStringLiteral("100000000"));
+    EXPECT_EQ(Window().Timer().interval(), 100000000);
+}
+
+TEST_F(SendTest, FilesAreSentLineByLineWithCrLf)
+{
+    Open();
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QByteArray sent;
+    } rows[] = {
+        { "lf.txt", "a\nb", "a\r\nb\r\n" },
+        { "crlf.txt", "a\r\nb\r\n", "a\r\nb\r\n" },
+        { "bom.txt", "\xEF\xBB\xBFhi", "hi\r\n" },
+        { "utf16.txt", QByteArray("\xFF\xFE\xE9\x00\n\x00", 6), "\xC3\xA9\r\n" },
+        { "nul.txt", QByteArray("ab\ncd\0ef", 8), "ab\r\ncd\r\n" },
+    };
+    qint64 total = 0;
+    for (const auto& row : rows) {
+        EXPECT_EQ(SendFile(WriteFile(QString::fromLatin1(row.name), row.bytes), row.sent.size()),
+            row.sent)
+            << row.name;
+        total += row.sent.size();
+    }
+    EXPECT_EQ(Window().TXNum(), total);
+}
+
+TEST_F(SendTest, EmptyFileSendsNothingAndMissingFileShowsNothing)
+{
+    Open();
+    SendFile(WriteFile(QStringLiteral("empty.txt"), {}), 0);
+    Ui().edSendFile->setText(FHome.filePath(QStringLiteral("missing.txt")));
+    QTest::mouseClick(Ui().Button4, Qt::LeftButton);
+    QTest::qWait(100);
+    EXPECT_EQ(FPty.ReadAvailable(), QByteArray());
+    EXPECT_EQ(Window().TXNum(), 0);
+    EXPECT_TRUE(FDialogs.Boxes.empty());
+}
+
+TEST_F(SendTest, LargeFileArrivesWholeAndInOrder)
+{
+    Open();
+    QByteArray lines;
+    QRandomGenerator random(7);
+    while (lines.size() < 200000) {
+        QByteArray line(int(random.bounded(1, 90)), 0);
+        for (char& c : line)
+            c = char('!' + random.bounded(90));
+        lines += line + "\r\n";
+    }
+    EXPECT_EQ(SendFile(WriteFile(QStringLiteral("big.txt"), lines), lines.size()), lines);
+    EXPECT_EQ(Window().TXNum(), lines.size());
+}
+
+TEST_F(SendTest, UnreadableFileShowsTheFileErrorAndSendsNothing)
+{
+    Open();
+    const QString folder = FHome.filePath(QStringLiteral("folder.txt"));
+    QDir().mkpath(folder + QStringLiteral("/x"));
+    // A folder does not count as a file: nothing at all happens.
+    Ui().edSendFile->setText(folder);
+    QTest::mouseClick(Ui().Button4, Qt::LeftButton);
+    EXPECT_TRUE(FDialogs.Boxes.empty());
+    // A FIFO exists as a file but cannot be read as text without a writer: use a file that
+    // exists and then vanishes between the test and the read instead.
+    const QString path = WriteFile(QStringLiteral("locked.txt"), "abc");
+    QFile::setPermissions(path, QFileDevice::Permissions());
+    if (QFile(path).open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "running with the right to read any file; the file-error box is "
+                        "covered by the routine's own test";
+    Ui().edSendFile->setText(path);
+    QTest::mouseClick(Ui().Button4, Qt::LeftButton);
+    ASSERT_EQ(FDialogs.Boxes.size(), 1u);
+    EXPECT_TRUE(FDialogs.Boxes[0].Text.contains(path));
+    EXPECT_EQ(FDialogs.Boxes[0].Icon, TMessageIcon::Error);
+    EXPECT_EQ(Window().TXNum(), 0);
+}

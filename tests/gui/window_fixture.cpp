@@ -1,0 +1,111 @@
+#include "window_fixture.h"
+
+#include <QComboBox>
+#include <QDir>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+TPtyMaster::TPtyMaster()
+{
+    FMaster = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (FMaster < 0 || grantpt(FMaster) != 0 || unlockpt(FMaster) != 0)
+        throw std::runtime_error("no pseudo-terminal");
+    char name[128] = {};
+    ptsname_r(FMaster, name, sizeof name);
+    FSlaveName = QString::fromLocal8Bit(name);
+}
+
+TPtyMaster::~TPtyMaster()
+{
+    Close();
+}
+
+void TPtyMaster::Close()
+{
+    if (FMaster >= 0)
+        ::close(FMaster);
+    FMaster = -1;
+}
+
+void TPtyMaster::Write(const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(FMaster, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+        } else if (n < 0 && errno == EAGAIN) {
+            QTest::qWait(1);
+        } else {
+            ADD_FAILURE() << "write to the pseudo-terminal failed";
+            return;
+        }
+    }
+}
+
+QByteArray TPtyMaster::ReadAvailable()
+{
+    QByteArray got;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(FMaster, buffer, sizeof buffer)) > 0)
+        got.append(buffer, n);
+    return got;
+}
+
+QByteArray TPtyMaster::ReadWhileRunning(qsizetype count, int limitMs)
+{
+    QByteArray got;
+    (void)QTest::qWaitFor(
+        [&] {
+            got += ReadAvailable();
+            return got.size() >= count;
+        },
+        limitMs);
+    return got;
+}
+
+void WindowTest::SetUp()
+{
+    ASSERT_TRUE(FSysfs.isValid());
+    ASSERT_TRUE(FHome.isValid());
+}
+
+void WindowTest::TearDown()
+{
+    FWindow.reset();
+}
+
+void WindowTest::MakeWindow()
+{
+    TFrmMainOptions options;
+    options.SysfsRoot = FSysfs.path();
+    options.Clock = [this] { return FNow; };
+    options.SaveFolder = FHome.path() + QStringLiteral("/COMRec/");
+    FWindow = std::make_unique<TFrmMain>(FDialogs, options);
+    FWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));
+}
+
+void WindowTest::Pick(QComboBox* box, int index)
+{
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+void WindowTest::OpenPty(TPtyMaster& pty)
+{
+    Ui().ComboBox1->addItem(pty.SlaveName());
+    Pick(Ui().ComboBox1, Ui().ComboBox1->count() - 1);
+    QTest::mouseClick(Ui().btnSwitch, Qt::LeftButton);
+    ASSERT_EQ(Ui().btnSwitch->text(), QStringLiteral("Close COM"));
+}
+
+bool WindowTest::WaitFor(const std::function<bool()>& condition)
+{
+    return QTest::qWaitFor(condition, 10000);
+}

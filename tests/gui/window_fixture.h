@@ -1,0 +1,84 @@
+#pragma once
+// What the window tests share: dialogs that answer without blocking, a pseudo-terminal standing
+// in for the device, and a window made over a sysfs fixture and a fixed clock.
+
+#include "app/dialogs.h"
+#include "app/frm_main.h"
+#include "ui_frm_main.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+class TFakeDialogs : public TDialogs {
+public:
+    struct TBox {
+        QString Caption;
+        QString Text;
+        TMessageIcon Icon;
+        QString Detail;
+    };
+    std::vector<TBox> Boxes;
+    QString NextOpenFile;
+    QString NextDirectory;
+    QString LastDirectoryTitle;
+
+    void MessageBox(QWidget*, const QString& caption, const QString& text, TMessageIcon icon,
+        const QString& detail) override
+    {
+        Boxes.push_back({ caption, text, icon, detail });
+    }
+    QString OpenFileName(QWidget*) override { return NextOpenFile; }
+    QString ExistingDirectory(QWidget*, const QString& title, const QString&) override
+    {
+        LastDirectoryTitle = title;
+        return NextDirectory;
+    }
+};
+
+// The master side of a pseudo-terminal; the window opens the slave by its name.
+class TPtyMaster {
+public:
+    TPtyMaster();
+    ~TPtyMaster();
+    TPtyMaster(const TPtyMaster&) = delete;
+    TPtyMaster& operator=(const TPtyMaster&) = delete;
+
+    QString SlaveName() const { return FSlaveName; }
+    void Write(const QByteArray& bytes);
+    // Reads what the window sent until `count` bytes are in (processing events meanwhile) or
+    // the bound runs out.
+    QByteArray ReadWhileRunning(qsizetype count, int limitMs = 10000);
+    // Reads what is there now.
+    QByteArray ReadAvailable();
+    void Close();
+
+private:
+    int FMaster = -1;
+    QString FSlaveName;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Makes the window over the given sysfs entries (name, type or -1 for none).
+    void MakeWindow();
+    Ui::TFrmMain& Ui() { return FWindow->Form(); }
+    TFrmMain& Window() { return *FWindow; }
+    // As the user picks an item of a list box.
+    static void Pick(QComboBox* box, int index);
+    // Adds the pseudo-terminal to the port list, picks it and opens it.
+    void OpenPty(TPtyMaster& pty);
+    // Processes events until `condition` holds, at most 10 s.
+    static bool WaitFor(const std::function<bool()>& condition);
+
+    TFakeDialogs FDialogs;
+    QTemporaryDir FSysfs;
+    QTemporaryDir FHome;
+    QDateTime FNow = QDateTime(QDate(2025, 12, 31), QTime(23, 59, 7));
+    std::unique_ptr<TFrmMain> FWindow;
+};
