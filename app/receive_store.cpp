@@ -136,31 +136,64 @@ void TReceiveStore::WrapFrom(qsizetype from)
 }
 
 // Places the units of one span and returns how many were placed: all but a high surrogate that
-// ends the text, whose width is known only once its low half arrives.
+// ends the text, whose width is known only once its low half arrives. The common case, a
+// printable character that fits the row, stays in this loop with the row's state in registers.
 template <class Unit>
 qsizetype TReceiveStore::WrapSpan(const Unit* span, qsizetype n, qsizetype pos)
 {
     const std::array<int, 256>& latin1 = FAdvances.Latin1();
+    const int width = FWidth;
+    int rowX = FRowX;
+    int tailX = FTailX;
+    qsizetype breakAt = FBreak;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t unit = span[i];
-        if (unit == u'\n') {
-            EndLine(pos + i);
+        if (unit > u' ' && (sizeof(Unit) == 1 || !QChar::isSurrogate(unit))) {
+            const int advance = unit < 0x100 ? latin1[unit] : FAdvances.Of(unit);
+            if (rowX + advance <= width) {
+                rowX += advance;
+                tailX += advance;
+                continue;
+            }
         } else if (unit == u' ') {
-            Place(pos + i, latin1[u' '], true);
-        } else if (unit == u'\t') {
-            Place(pos + i, TabAdvance(FRowX), true);
-        } else if (unit < 0x100) {
-            Place(pos + i, latin1[unit], false);
-        } else if (!QChar::isSurrogate(unit)) {
-            Place(pos + i, FAdvances.Of(unit), false);
-        } else {
-            const int advance = PairAdvance(pos + i);
-            if (advance < 0)
-                return i;
-            Place(pos + i, advance, false);
+            rowX += latin1[u' '];
+            breakAt = pos + i + 1;
+            tailX = 0;
+            continue;
         }
+        FRowX = rowX;
+        FTailX = tailX;
+        FBreak = breakAt;
+        if (!PlaceUnit(unit, pos + i))
+            return i;
+        rowX = FRowX;
+        tailX = FTailX;
+        breakAt = FBreak;
     }
+    FRowX = rowX;
+    FTailX = tailX;
+    FBreak = breakAt;
     return n;
+}
+
+// Places any unit; false for a high surrogate that ends the text so far.
+bool TReceiveStore::PlaceUnit(char16_t unit, qsizetype pos)
+{
+    if (unit == u'\n') {
+        EndLine(pos);
+    } else if (unit == u' ') {
+        Place(pos, FAdvances.Of(u' '), true);
+    } else if (unit == u'\t') {
+        Place(pos, TabAdvance(FRowX), true);
+    } else if (!QChar::isSurrogate(unit)) {
+        Place(pos, FAdvances.Of(unit), false);
+    } else {
+        const int advance = PairAdvance(pos);
+        if (advance < 0)
+            return false;
+        Place(pos, advance, false);
+    }
+    return true;
 }
 
 // Width of the surrogate at pos: a whole pair's width on its high half, nothing on its low half,

@@ -84,6 +84,7 @@ private:
     void Rewrap();
     void WrapFrom(qsizetype from);
     template <class Unit> qsizetype WrapSpan(const Unit* span, qsizetype n, qsizetype pos);
+    bool PlaceUnit(char16_t unit, qsizetype pos);
     int PairAdvance(qsizetype pos);
     int TabAdvance(int x) const;
     void Place(qsizetype pos, int advance, bool space);

@@ -1,5 +1,34 @@
 #include "app/receive_text.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Copies units to dst as bytes while they fit Latin-1; returns how many were copied.
+qsizetype NarrowLatin1(const char16_t* src, qsizetype n, uint8_t* dst)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(short(0xFF00));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8));
+        const __m128i wide = _mm_and_si128(_mm_or_si128(a, b), high);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, zero)) != 0xFFFF)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(a, b));
+    }
+#endif
+    for (; i < n && src[i] <= 0xFF; ++i)
+        dst[i] = uint8_t(src[i]);
+    return i;
+}
+
+} // namespace
+
 TReceiveText::TReceiveText() = default;
 TReceiveText::~TReceiveText() = default;
 
@@ -75,18 +104,13 @@ void TReceiveText::Widen(TChunk& chunk)
 void TReceiveText::CopyInto(TChunk& chunk, const char16_t* src, qsizetype n)
 {
     if (!chunk.Wide) {
-        // Two simple loops rather than one with an early exit: both vectorise.
-        char16_t all = 0;
-        for (qsizetype i = 0; i < n; ++i)
-            all |= src[i];
-        if (all <= 0xFF) {
-            uint8_t* dst = chunk.Narrow.get() + chunk.Size;
-            for (qsizetype i = 0; i < n; ++i)
-                dst[i] = uint8_t(src[i]);
-            chunk.Size += n;
+        const qsizetype narrowed = NarrowLatin1(src, n, chunk.Narrow.get() + chunk.Size);
+        chunk.Size += narrowed;
+        if (narrowed == n)
             return;
-        }
         Widen(chunk);
+        src += narrowed;
+        n -= narrowed;
     }
     std::copy(src, src + n, chunk.Wide.get() + chunk.Size);
     chunk.Size += n;

@@ -60,7 +60,8 @@ TReceiveView::TReceiveView(QWidget* parent)
     FPaintFont.setKerning(false);
     FStore
         = std::make_unique<TReceiveStore>(MeasureWith(FPaintFont, viewport()), WrapWidth() * Units);
-    UpdateFontMetrics();
+    UpdateRowMetrics();
+    UpdateScrollRange();
 }
 
 TReceiveView::~TReceiveView() = default;
@@ -71,9 +72,7 @@ void TReceiveView::AppendText(QStringView text)
     FStore->Append(text);
     FAnchor = FCaret = FStore->Length();
     FDragging = false;
-    UpdateScrollRange();
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-    viewport()->update();
+    ScrollToEndLater();
 }
 
 void TReceiveView::Clear()
@@ -81,9 +80,7 @@ void TReceiveView::Clear()
     FStore->Clear();
     FAnchor = FCaret = 0;
     FDragging = false;
-    UpdateScrollRange();
-    verticalScrollBar()->setValue(0);
-    viewport()->update();
+    ScrollToEndLater();
 }
 
 qsizetype TReceiveView::DisplayedRowCount() const
@@ -174,6 +171,7 @@ QMenu* TReceiveView::CreateContextMenu(QWidget* parent)
 void TReceiveView::paintEvent(QPaintEvent*)
 {
     SyncWrapWidth();
+    FSincePaint.start();
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), Qt::white);
     painter.setFont(FPaintFont);
@@ -188,8 +186,12 @@ void TReceiveView::paintEvent(QPaintEvent*)
 void TReceiveView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
     SyncWrapWidth();
     UpdateScrollRange();
+    if (atEnd)
+        bar->setValue(bar->maximum());
 }
 
 void TReceiveView::changeEvent(QEvent* event)
@@ -198,8 +200,10 @@ void TReceiveView::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange) {
         FPaintFont = font();
         FPaintFont.setKerning(false);
-        KeepTopRow([this] { FStore->SetMeasure(MeasureWith(FPaintFont, viewport())); });
-        UpdateFontMetrics();
+        KeepTopRow([this] {
+            FStore->SetMeasure(MeasureWith(FPaintFont, viewport()));
+            UpdateRowMetrics();
+        });
     }
 }
 
@@ -283,6 +287,45 @@ void TReceiveView::focusOutEvent(QFocusEvent* event)
     viewport()->update();
 }
 
+void TReceiveView::scrollContentsBy(int, int)
+{
+    if (!FAppending)
+        viewport()->update();
+}
+
+void TReceiveView::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != FFrameTimer) {
+        QAbstractScrollArea::timerEvent(event);
+        return;
+    }
+    killTimer(FFrameTimer);
+    FFrameTimer = 0;
+    verticalScrollBar()->setUpdatesEnabled(true); // repaints the bar
+    viewport()->update();
+}
+
+// Moves the scroll bar to the end at once but repaints the pane and the bar at most once a
+// frame: on a fast line, painting after every block would cost far more than receiving it (a
+// styled scroll bar alone takes longer to paint than a block takes to wrap).
+void TReceiveView::ScrollToEndLater()
+{
+    QScrollBar* bar = verticalScrollBar();
+    const bool paintNow
+        = FFrameTimer == 0 && (!FSincePaint.isValid() || FSincePaint.elapsed() >= FrameMs);
+    if (!paintNow)
+        bar->setUpdatesEnabled(false);
+    FAppending = true;
+    UpdateScrollRange();
+    bar->setValue(bar->maximum());
+    FAppending = false;
+    if (paintNow)
+        viewport()->update();
+    else if (FFrameTimer == 0)
+        FFrameTimer
+            = startTimer(std::max(1, FrameMs - int(FSincePaint.elapsed())), Qt::PreciseTimer);
+}
+
 // Runs a change that rewraps the text and keeps the row holding the first visible character at
 // the top; a view that was at the end stays at the end.
 template <class Change> void TReceiveView::KeepTopRow(Change&& change)
@@ -298,12 +341,11 @@ template <class Change> void TReceiveView::KeepTopRow(Change&& change)
     viewport()->update();
 }
 
-void TReceiveView::UpdateFontMetrics()
+void TReceiveView::UpdateRowMetrics()
 {
     const QFontMetrics metrics(FPaintFont, viewport());
     FRowHeight = std::max(1, metrics.lineSpacing());
     FAscent = metrics.ascent();
-    UpdateScrollRange();
 }
 
 void TReceiveView::SyncWrapWidth()

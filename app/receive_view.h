@@ -5,6 +5,7 @@
 // costs the same however much the pane already holds. Used from the user-interface thread only.
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QString>
 #include <QStringView>
@@ -25,6 +26,8 @@ public:
     // Appends display text: '\n' breaks a line. Afterwards the caret is at the end, any selection
     // is discarded and the view is scrolled to the end. Only schedules a repaint.
     void AppendText(QStringView text);
+    // Appends repaint the pane at most once a frame (FrameMs); other changes repaint at once.
+    static constexpr int FrameMs = 16;
     // Empties the pane (caret 0, no selection).
     void Clear();
     // Rows as shown, wrapped at the viewport's width; an empty last line after a final '\n' is
@@ -63,12 +66,15 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     template <class Change> void KeepTopRow(Change&& change);
-    void UpdateFontMetrics();
+    void UpdateRowMetrics();
     void SyncWrapWidth();
     void UpdateScrollRange();
+    void ScrollToEndLater();
     int VisibleRows() const;
     void PaintRow(QPainter& painter, qsizetype row, int top);
     void PaintRuns(QPainter& painter, int baseline, qsizetype from, qsizetype to);
@@ -83,6 +89,9 @@ private:
     qsizetype FAnchor = 0;
     qsizetype FCaret = 0;
     bool FDragging = false;
+    bool FAppending = false;
+    QElapsedTimer FSincePaint;
+    int FFrameTimer = 0;
     // Reused while painting, so a repaint allocates nothing per row.
     QString FRowText;
     std::vector<int> FRowXs;

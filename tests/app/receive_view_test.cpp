@@ -205,6 +205,61 @@ TEST_F(ReceiveViewTest, ResizeRewraps)
     EXPECT_EQ(View.DisplayedRowCount(), 5);
 }
 
+TEST_F(ReceiveViewTest, AFollowedEndStaysInViewAcrossResizes)
+{
+    SetColumns(30);
+    View.AppendText(QString(u"0123456789\n"_qs).repeated(300));
+    QScrollBar* bar = View.verticalScrollBar();
+    for (const QSize size :
+        { QSize(View.width(), 120), QSize(View.width() / 2, 300), QSize(View.width() * 2, 90) }) {
+        View.resize(size);
+        EXPECT_GT(bar->maximum(), 0);
+        EXPECT_EQ(bar->value(), bar->maximum()) << size.width() << "x" << size.height();
+    }
+}
+
+TEST_F(ReceiveViewTest, FontChangeRewraps)
+{
+    SetColumns(20);
+    View.AppendText(QString(u"x"_qs).repeated(200));
+    EXPECT_EQ(View.DisplayedRowCount(), 10);
+    QFont larger = MonoFont();
+    larger.setPixelSize(20);
+    View.setFont(larger);
+    const qsizetype perRow
+        = qsizetype(View.WrapWidth() / QFontMetricsF(larger).horizontalAdvance(u'x'));
+    ASSERT_GT(perRow, 0);
+    EXPECT_EQ(View.DisplayedRowCount(), (200 + perRow - 1) / perRow);
+    EXPECT_GT(View.RowHeight(), 0);
+}
+
+class TPaintCounter : public QObject {
+public:
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        Paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+TEST_F(ReceiveViewTest, RapidAppendsRepaintOnceTheFrameIsOver)
+{
+    // Appends right after a paint are held back to the next frame, the scroll bar's too.
+    TPaintCounter counter;
+    View.viewport()->installEventFilter(&counter);
+    View.viewport()->repaint();
+    counter.Paints = 0;
+    for (int i = 0; i < 200; ++i)
+        View.AppendText(u"41 42 43 0D 0A "_qs);
+    QScrollBar* bar = View.verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return counter.Paints > 0 && bar->updatesEnabled(); }, 10000));
+}
+
 TEST_F(ReceiveViewTest, ResizeKeepsTheFirstVisibleLine)
 {
     SetColumns(20);

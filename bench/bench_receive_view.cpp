@@ -1,0 +1,142 @@
+// Throughput of the receive pane alone (no port, no engine): received blocks of 2048 bytes are
+// turned into display text as the window does and appended, with and without auto clear, with
+// the event loop run after every block (the pane paints at most once a frame) and every 16 ms.
+// Also the cost of one full repaint. Prints MB/s of received data and, for hex display without auto
+// clear, resident memory per MB received.
+//
+// Usage: vandrel-bench-receive-view [MB for the growing cases, default 16]
+
+#include "app/hex_convert.h"
+#include "app/receive_decoder.h"
+#include "app/receive_view.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace {
+
+constexpr qsizetype BlockBytes = 2048;
+constexpr qsizetype AutoClearRows = 50;
+
+QByteArray TextData(qsizetype bytes)
+{
+    QByteArray data;
+    data.reserve(bytes + 80);
+    for (int line = 0; data.size() < bytes; ++line) {
+        for (int i = 0; i < 70; ++i)
+            data += char(' ' + (line + i) % 95);
+        data += "\r\n";
+    }
+    data.truncate(bytes);
+    return data;
+}
+
+QByteArray RandomData(qsizetype bytes)
+{
+    std::mt19937 random(1);
+    QByteArray data(bytes, Qt::Uninitialized);
+    for (char& b : data)
+        b = char(random());
+    return data;
+}
+
+double ResidentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+
+struct TResult {
+    double MBps;
+    double RssMiBPerMB;
+};
+
+TResult Run(TReceiveView& view, const QByteArray& data, bool hex, bool autoClear, bool eventsEach)
+{
+    view.Clear();
+    QCoreApplication::processEvents();
+    const double rssBefore = ResidentMiB();
+    TReceiveTextDecoder decoder;
+    QString text;
+    QElapsedTimer timer;
+    timer.start();
+    qint64 lastPaint = 0;
+    for (qsizetype pos = 0; pos < data.size(); pos += BlockBytes) {
+        const QByteArrayView block
+            = QByteArrayView(data).sliced(pos, std::min(BlockBytes, data.size() - pos));
+        if (autoClear && view.DisplayedRowCount() > AutoClearRows)
+            view.Clear();
+        if (hex) {
+            text.clear();
+            AppendHexText(text, block);
+        } else {
+            text = decoder.Decode(block);
+        }
+        view.AppendText(text);
+        if (eventsEach) {
+            QCoreApplication::processEvents();
+        } else if (timer.elapsed() - lastPaint >= 16) {
+            QCoreApplication::processEvents();
+            lastPaint = timer.elapsed();
+        }
+    }
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    const double mb = double(data.size()) / 1e6;
+    return { mb / seconds, (ResidentMiB() - rssBefore) / mb };
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    const qsizetype growMB = argc > 1 ? std::atoi(argv[1]) : 16;
+
+    TReceiveView view;
+    QFont font(u"SimSun"_qs);
+    font.setFamilies(
+        { u"SimSun"_qs, u"NSimSun"_qs, u"WenQuanYi Micro Hei"_qs, u"Noto Sans CJK SC"_qs });
+    font.setPixelSize(12);
+    view.setFont(font);
+    view.resize(531, 307);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        return 1;
+
+    const QByteArray textClear = TextData(32'000'000);
+    const QByteArray hexClear = RandomData(16'000'000);
+    const QByteArray textGrow = TextData(growMB * 1'000'000);
+    const QByteArray hexGrow = RandomData(growMB * 1'000'000);
+    for (const bool eventsEach : { true, false }) {
+        // Hex without auto clear first, so its memory is measured on a fresh heap.
+        const TResult hn = Run(view, hexGrow, true, false, eventsEach);
+        const TResult tc = Run(view, textClear, false, true, eventsEach);
+        const TResult hc = Run(view, hexClear, true, true, eventsEach);
+        const TResult tn = Run(view, textGrow, false, false, eventsEach);
+        std::printf("%s text_clear=%.1f hex_clear=%.1f text_noclear=%.1f hex_noclear=%.1f "
+                    "hex_noclear_rss_mb_per_mb=%.2f\n",
+            eventsEach ? "events-each-block" : "events-every-16ms", tc.MBps, hc.MBps, tn.MBps,
+            hn.MBps, hn.RssMiBPerMB);
+        std::fflush(stdout);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 500; ++i)
+        view.viewport()->repaint();
+    std::printf(
+        "full repaint of the hex pane: %.2f ms\n", double(timer.nsecsElapsed()) / 1e6 / 500);
+    return 0;
+}
