@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <poll.h>
+#include <utility>
 
 void TReadThread::Execute()
 {
@@ -24,13 +25,25 @@ bool TReadThread::SetupReadEvent()
     if (!hComm32Window->WaitForRoom(hCloseEvent) || !ServeLineEvents())
         return false;
     TReadTimer timer(hCommFile->ReadTimeouts(), InputBufferSize, TClock::now());
-    size_t n = 0;
+    size_t n = std::exchange(FCarried, 0);
+    if (n > 0)
+        timer.ByteArrived(TClock::now());
     if (!ReadUnderTimeouts(timer, n))
         return false;
-    if (n > 0)
-        return HandleReadData(FInputBuffer.data(), n);
     // A read that a total time-out completed empty is no failure: the next one starts.
-    return !timer.ReturnsAtOnce() || WaitForReadiness();
+    if (n == 0)
+        return !timer.ReturnsAtOnce() || WaitForReadiness();
+    size_t used = std::min(n, InputBufferSize);
+    if (!HandleReadData(FInputBuffer.data(), used))
+        return false;
+    Carry(n, used);
+    return true;
+}
+
+void TReadThread::Carry(size_t n, size_t used)
+{
+    FCarried = n - used;
+    std::memmove(FInputBuffer.data(), FInputBuffer.data() + used, FCarried);
 }
 
 // Fills the input buffer until the time-out rules complete the read (true, n bytes in, maybe
@@ -40,6 +53,8 @@ bool TReadThread::SetupReadEvent()
 bool TReadThread::ReadUnderTimeouts(TReadTimer& timer, size_t& n)
 {
     for (;;) {
+        if (n >= InputBufferSize)
+            return true;
         int error = 0;
         switch (WaitForInput(timer.WaitMs(n, TClock::now()), error)) {
         case TWake::Stop:
@@ -54,15 +69,13 @@ bool TReadThread::ReadUnderTimeouts(TReadTimer& timer, size_t& n)
         case TWake::Ready:
             break;
         }
-        ssize_t got = hCommFile->Read(FInputBuffer.data() + n, InputBufferSize - n);
+        ssize_t got = hCommFile->Read(FInputBuffer.data() + n, FInputBuffer.size() - n);
         if (got > 0) {
             FHangupSeen = false;
             size_t kept = Keep(FInputBuffer.data() + n, static_cast<size_t>(got));
             if (kept > 0)
                 timer.ByteArrived(TClock::now());
             n += kept;
-            if (n == InputBufferSize)
-                return true;
             continue;
         }
         // Zero after readiness, or nothing to read after POLLHUP/POLLERR: the device is gone.
@@ -73,17 +86,28 @@ bool TReadThread::ReadUnderTimeouts(TReadTimer& timer, size_t& n)
     }
 }
 
+// Posts the n bytes in hand as reads of at most InputBufferSize; false when a post failed.
+bool TReadThread::PostInHand(size_t n)
+{
+    for (size_t done = 0; done < n;) {
+        size_t block = std::min(n - done, InputBufferSize);
+        if (!HandleReadData(FInputBuffer.data() + done, block))
+            return false;
+        done += block;
+    }
+    return true;
+}
+
 // Bytes already taken from the device are the user's even when the read cannot complete.
 bool TReadThread::EndRead(size_t n)
 {
-    if (n > 0)
-        HandleReadData(FInputBuffer.data(), n);
+    PostInHand(n);
     return false;
 }
 
 bool TReadThread::ReadFailed(size_t n, int error)
 {
-    if (n > 0 && !HandleReadData(FInputBuffer.data(), n))
+    if (!PostInHand(n))
         return false;
     if (error != EBADF)
         PostHangupCall();

@@ -16,6 +16,7 @@
 
 class TReadThread : public TThread {
 public:
+    // One read, and so one CWM_RXDATA, carries at most this many bytes.
     static constexpr size_t InputBufferSize = 2048;
 
     ~TReadThread() override { WaitForEnd(); }
@@ -45,6 +46,8 @@ private:
 
     bool SetupReadEvent();
     bool ReadUnderTimeouts(TReadTimer& timer, size_t& n);
+    bool PostInHand(size_t n);
+    void Carry(size_t n, size_t used);
     bool EndRead(size_t n);
     bool ReadFailed(size_t n, int error);
     bool WaitForReadiness();
@@ -52,7 +55,10 @@ private:
     bool ServeLineEvents();
     size_t Keep(uint8_t* data, size_t count) const;
 
-    std::array<uint8_t, InputBufferSize> FInputBuffer {};
+    // Room for more than one read: the device is asked for all it has, and bytes past the
+    // current read are carried over as the start of the next one. Fewer system calls per read.
+    std::array<uint8_t, 4 * InputBufferSize> FInputBuffer {};
+    size_t FCarried = 0;
     bool FHangupSeen = false; // poll reported POLLHUP/POLLERR and no byte came since
     TClock::time_point FNextSample {};
 };
