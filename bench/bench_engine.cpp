@@ -1,0 +1,437 @@
+// vandrel-bench-engine: the port engine against plain system-call loops on the same kind of
+// pseudo-terminal, in one process. Receiving: a TComm whose queue is dispatched from poll() on
+// Handle().EventFd(), as the window does, against a poll() + read() loop of 2048-byte reads.
+// Sending: 65535-byte blocks through WriteCommData against a write() loop. Every byte is checked
+// in order. The last line is the summary:
+//   engine rx_ratio=<ours/baseline MB/s> tx_ratio=<...> rx_cpu_ratio=<ours/baseline CPU s per MB>
+//   ok=<1|0>
+//
+// Options: --mib N (bytes per run, 256 MiB by default), --rounds N (runs per case; the median
+// counts), --only TEXT (run only the cases whose name contains TEXT, for profiling; no summary).
+
+#include "serial/comm.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <poll.h>
+#include <stdexcept>
+#include <string>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr size_t BlockSize = 65535;
+constexpr size_t ReadSize = 2048;
+constexpr size_t SendPiece = 64 * 1024;
+constexpr int StallMs = 10000; // no progress for this long: the run failed
+
+// ---- The byte stream: byte i is byte (i % 8) of a hash of i / 8 ----
+
+uint64_t StreamWord(uint64_t index)
+{
+    uint64_t z = index + 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+void FillStream(uint64_t pos, uint8_t* out, size_t n)
+{
+    while (n > 0 && pos % 8 != 0) {
+        *out++ = static_cast<uint8_t>(StreamWord(pos / 8) >> (8 * (pos % 8)));
+        ++pos;
+        --n;
+    }
+    for (; n >= 8; n -= 8, pos += 8, out += 8) {
+        uint64_t word = StreamWord(pos / 8);
+        std::memcpy(out, &word, 8);
+    }
+    for (; n > 0; --n, ++pos)
+        *out++ = static_cast<uint8_t>(StreamWord(pos / 8) >> (8 * (pos % 8)));
+}
+
+class TVerifier {
+public:
+    void Check(const void* data, size_t n)
+    {
+        if (FExpected.size() < n)
+            FExpected.resize(n);
+        FillStream(FPos, FExpected.data(), n);
+        if (std::memcmp(FExpected.data(), data, n) != 0)
+            FOk = false;
+        FPos += n;
+    }
+    uint64_t Position() const { return FPos; }
+    bool Ok() const { return FOk; }
+
+private:
+    uint64_t FPos = 0;
+    bool FOk = true;
+    std::vector<uint8_t> FExpected;
+};
+
+// ---- Pseudo-terminal and clocks ----
+
+void MakeRaw(int fd)
+{
+    termios t {};
+    if (tcgetattr(fd, &t) != 0)
+        throw std::runtime_error("tcgetattr failed");
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+}
+
+class TPty {
+public:
+    TPty()
+    {
+        FMaster = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        char name[128];
+        if (FMaster < 0 || grantpt(FMaster) != 0 || unlockpt(FMaster) != 0
+            || ptsname_r(FMaster, name, sizeof name) != 0)
+            throw std::runtime_error("no pseudo-terminal");
+        FSlaveName = name;
+        // Through the master this sets the slave's line; the master's own side is raw already
+        // (no echo, no output translation).
+        MakeRaw(FMaster);
+    }
+    ~TPty() { close(FMaster); }
+    TPty(const TPty&) = delete;
+    TPty& operator=(const TPty&) = delete;
+    int Master() const { return FMaster; }
+    const std::string& SlaveName() const { return FSlaveName; }
+    int OpenSlave() const
+    {
+        int fd = open(FSlaveName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            throw std::runtime_error("cannot open the pty slave");
+        MakeRaw(fd);
+        return fd;
+    }
+
+private:
+    int FMaster = -1;
+    std::string FSlaveName;
+};
+
+double ProcessCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct TResult {
+    double Wall = 0; // s
+    double Cpu = 0; // s, whole process
+    bool Ok = false;
+    double MBps(size_t bytes) const { return static_cast<double>(bytes) / 1e6 / Wall; }
+    double CpuPerMB(size_t bytes) const { return Cpu / (static_cast<double>(bytes) / 1e6); }
+};
+
+class TStopwatch {
+public:
+    TStopwatch()
+        : FWall(std::chrono::steady_clock::now())
+        , FCpu(ProcessCpuSeconds())
+    {
+    }
+    TResult Stop(bool ok) const
+    {
+        std::chrono::duration<double> wall = std::chrono::steady_clock::now() - FWall;
+        return { wall.count(), ProcessCpuSeconds() - FCpu, ok };
+    }
+
+private:
+    std::chrono::steady_clock::time_point FWall;
+    double FCpu;
+};
+
+// Waits for `fd` to show `events`; false after StallMs without.
+bool WaitFd(int fd, short events)
+{
+    pollfd p { fd, events, 0 };
+    int n;
+    while ((n = poll(&p, 1, StallMs)) < 0 && errno == EINTR) { }
+    return n > 0;
+}
+
+// Writes `n` bytes to a non-blocking descriptor; false when it stalls or fails.
+bool WriteAll(int fd, const uint8_t* data, size_t n)
+{
+    while (n > 0) {
+        ssize_t done = write(fd, data, n);
+        if (done > 0) {
+            data += done;
+            n -= static_cast<size_t>(done);
+        } else if (done < 0 && errno != EAGAIN && errno != EINTR) {
+            return false;
+        } else if (!WaitFd(fd, POLLOUT)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The far side of a receiving run: the stream into the pty master.
+void SendStream(int master, size_t total, std::atomic<bool>& ok)
+{
+    std::vector<uint8_t> piece(SendPiece);
+    for (uint64_t pos = 0; pos < total && ok; pos += SendPiece) {
+        size_t n = std::min<size_t>(SendPiece, total - pos);
+        FillStream(pos, piece.data(), n);
+        if (!WriteAll(master, piece.data(), n))
+            ok = false;
+    }
+}
+
+// The far side of a sending run: drains the pty master, checking the stream, and reports
+// progress through `progress` (an eventfd) so the sending side can pace itself.
+struct TDrain {
+    std::atomic<uint64_t> Received = 0;
+    std::atomic<bool> Ok = true;
+    int Progress = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    ~TDrain() { close(Progress); }
+
+    void Run(int master, size_t total)
+    {
+        TVerifier verifier;
+        std::vector<uint8_t> buffer(SendPiece);
+        while (verifier.Position() < total && Ok) {
+            ssize_t n = read(master, buffer.data(), buffer.size());
+            if (n > 0) {
+                verifier.Check(buffer.data(), static_cast<size_t>(n));
+                Received = verifier.Position();
+                uint64_t one = 1;
+                (void)!write(Progress, &one, sizeof one);
+            } else if ((n < 0 && errno != EAGAIN && errno != EINTR) || n == 0
+                || !WaitFd(master, POLLIN)) {
+                Ok = false;
+            }
+        }
+        Ok = Ok && verifier.Ok();
+    }
+};
+
+// ---- The four runs ----
+
+void BinaryLine(TComm& comm, const std::string& name)
+{
+    comm.SetCommName(name);
+    // XON/XOFF would take 0x11 and 0x13 out of a binary stream.
+    comm.SetOutx_XonXoffFlow(false);
+    comm.SetInx_XonXoffFlow(false);
+}
+
+TResult ReceiveBaseline(size_t total)
+{
+    TPty pty;
+    int slave = pty.OpenSlave();
+    TVerifier verifier;
+    std::atomic<bool> ok = true;
+    std::vector<uint8_t> buffer(ReadSize);
+    TStopwatch watch;
+    std::thread sender(SendStream, pty.Master(), total, std::ref(ok));
+    while (verifier.Position() < total && ok) {
+        if (!WaitFd(slave, POLLIN)) {
+            ok = false;
+            break;
+        }
+        ssize_t n = read(slave, buffer.data(), ReadSize);
+        if (n > 0)
+            verifier.Check(buffer.data(), static_cast<size_t>(n));
+        else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+            ok = false;
+    }
+    TResult result = watch.Stop(ok && verifier.Ok());
+    sender.join();
+    close(slave);
+    return result;
+}
+
+TResult ReceiveEngine(size_t total)
+{
+    TPty pty;
+    TComm comm;
+    BinaryLine(comm, pty.SlaveName());
+    TVerifier verifier;
+    bool hangup = false;
+    comm.OnReceiveData = [&](TComm&, const void* buffer, uint16_t n) { verifier.Check(buffer, n); };
+    comm.OnRequestHangup = [&](TComm&) { hangup = true; };
+    comm.StartComm();
+    std::atomic<bool> ok = true;
+    TStopwatch watch;
+    std::thread sender(SendStream, pty.Master(), total, std::ref(ok));
+    while (verifier.Position() < total && ok && !hangup) {
+        if (!WaitFd(comm.Handle().EventFd(), POLLIN))
+            ok = false;
+        comm.DispatchMessages();
+    }
+    TResult result = watch.Stop(ok && !hangup && verifier.Ok());
+    ok = false; // a failed run must not leave the sender waiting
+    sender.join();
+    comm.StopComm();
+    return result;
+}
+
+TResult SendBaseline(size_t total)
+{
+    TPty pty;
+    int slave = pty.OpenSlave();
+    TDrain drain;
+    std::vector<uint8_t> block(BlockSize);
+    TStopwatch watch;
+    std::thread reader(&TDrain::Run, &drain, pty.Master(), total);
+    for (uint64_t pos = 0; pos < total && drain.Ok; pos += BlockSize) {
+        size_t n = std::min<size_t>(BlockSize, total - pos);
+        FillStream(pos, block.data(), n);
+        if (!WriteAll(slave, block.data(), n))
+            drain.Ok = false;
+    }
+    reader.join();
+    TResult result = watch.Stop(drain.Ok && drain.Received == total);
+    close(slave);
+    return result;
+}
+
+// Hands blocks over while less than `window` bytes are on their way, dispatching the
+// component's messages (its empty notices) as the window would.
+bool HandOver(TComm& comm, TDrain& drain, size_t total, bool& hangup)
+{
+    constexpr uint64_t Window = 8u << 20;
+    std::vector<uint8_t> block(BlockSize);
+    uint64_t pos = 0;
+    while (pos < total && drain.Ok && !hangup) {
+        if (pos - drain.Received < Window) {
+            size_t n = std::min<size_t>(BlockSize, total - pos);
+            FillStream(pos, block.data(), n);
+            if (!comm.WriteCommData(block.data(), static_cast<uint16_t>(n)))
+                return false;
+            pos += n;
+            continue;
+        }
+        pollfd fds[2] = { { drain.Progress, POLLIN, 0 }, { comm.Handle().EventFd(), POLLIN, 0 } };
+        if (poll(fds, 2, StallMs) <= 0)
+            return false;
+        uint64_t count;
+        (void)!read(drain.Progress, &count, sizeof count);
+        comm.DispatchMessages();
+    }
+    return !hangup;
+}
+
+TResult SendEngine(size_t total)
+{
+    TPty pty;
+    TComm comm;
+    BinaryLine(comm, pty.SlaveName());
+    bool hangup = false;
+    comm.OnRequestHangup = [&](TComm&) { hangup = true; };
+    comm.StartComm();
+    TDrain drain;
+    TStopwatch watch;
+    std::thread reader(&TDrain::Run, &drain, pty.Master(), total);
+    if (!HandOver(comm, drain, total, hangup))
+        drain.Ok = false;
+    reader.join();
+    TResult result = watch.Stop(drain.Ok && drain.Received == total && !hangup);
+    comm.StopComm();
+    comm.DispatchMessages();
+    return result;
+}
+
+// ---- Reporting ----
+
+struct TCase {
+    const char* Name;
+    TResult (*Run)(size_t);
+    std::vector<TResult> Results;
+
+    TResult Median() const
+    {
+        std::vector<TResult> sorted = Results;
+        std::sort(sorted.begin(), sorted.end(),
+            [](const TResult& a, const TResult& b) { return a.Wall < b.Wall; });
+        TResult median = sorted[sorted.size() / 2];
+        std::vector<double> cpu;
+        for (const TResult& r : Results)
+            cpu.push_back(r.Cpu);
+        std::sort(cpu.begin(), cpu.end());
+        median.Cpu = cpu[cpu.size() / 2];
+        median.Ok
+            = std::all_of(Results.begin(), Results.end(), [](const TResult& r) { return r.Ok; });
+        return median;
+    }
+};
+
+void Report(const TCase& c, const TResult& r, size_t total)
+{
+    std::printf("%-14s %8.1f MB/s  wall %6.3f s  cpu %6.3f s  %7.4f cpu s/MB  %s\n", c.Name,
+        r.MBps(total), r.Wall, r.Cpu, r.CpuPerMB(total), r.Ok ? "ok" : "FAILED");
+    std::fflush(stdout);
+}
+
+size_t Option(int argc, char** argv, const char* name, size_t fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0)
+            return std::strtoull(argv[i + 1], nullptr, 10);
+    }
+    return fallback;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const size_t total = Option(argc, argv, "--mib", 256) << 20;
+    const size_t rounds = std::max<size_t>(1, Option(argc, argv, "--rounds", 3));
+    TCase cases[] = {
+        { "rx baseline", ReceiveBaseline, {} },
+        { "rx engine", ReceiveEngine, {} },
+        { "tx baseline", SendBaseline, {} },
+        { "tx engine", SendEngine, {} },
+    };
+    std::printf("%zu MiB per run, %zu rounds\n", total >> 20, rounds);
+    const char* only = nullptr;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--only") == 0)
+            only = argv[i + 1];
+    }
+    for (size_t round = 0; round < rounds; ++round) {
+        for (TCase& c : cases) {
+            if (only && !std::strstr(c.Name, only))
+                continue;
+            c.Results.push_back(c.Run(total));
+            Report(c, c.Results.back(), total);
+        }
+    }
+    if (only)
+        return 0;
+    std::printf("medians:\n");
+    TResult m[4];
+    bool ok = true;
+    for (size_t i = 0; i < 4; ++i) {
+        m[i] = cases[i].Median();
+        Report(cases[i], m[i], total);
+        ok = ok && m[i].Ok;
+    }
+    std::printf("engine rx_ratio=%.3f tx_ratio=%.3f rx_cpu_ratio=%.3f ok=%d\n",
+        m[1].MBps(total) / m[0].MBps(total), m[3].MBps(total) / m[2].MBps(total),
+        m[1].CpuPerMB(total) / m[0].CpuPerMB(total), ok ? 1 : 0);
+    return ok ? 0 : 1;
+}
