@@ -14,7 +14,7 @@ TCharAdvances::TCharAdvances(TMeasure measure)
     : FMeasure(std::move(measure))
 {
     for (char32_t c = 0; c < 0x100; ++c)
-        FLatin1[c] = std::max(0, FMeasure(c));
+        FLatin1[c] = std::max(1, FMeasure(c));
 }
 
 int TCharAdvances::OfCodePoint(char32_t codePoint)
@@ -23,7 +23,7 @@ int TCharAdvances::OfCodePoint(char32_t codePoint)
         return Of(char16_t(codePoint));
     auto it = FAstral.find(codePoint);
     if (it == FAstral.end())
-        it = FAstral.emplace(codePoint, std::max(0, FMeasure(codePoint))).first;
+        it = FAstral.emplace(codePoint, std::max(1, FMeasure(codePoint))).first;
     return it->second;
 }
 
@@ -34,7 +34,7 @@ int TCharAdvances::Fill(char16_t unit)
         page = std::make_unique<TPage>();
         page->fill(-1);
     }
-    return (*page)[unit & 0xFF] = std::max(0, FMeasure(unit));
+    return (*page)[unit & 0xFF] = std::max(1, FMeasure(unit));
 }
 
 TReceiveStore::TReceiveStore(TCharAdvances::TMeasure measure, int wrapWidth)
@@ -155,7 +155,7 @@ qsizetype TReceiveStore::WrapSpan(const Unit* span, qsizetype n, qsizetype pos)
                 tailX += advance;
                 continue;
             }
-        } else if (unit == u' ') {
+        } else if (unit == u' ' && rowX <= width) {
             rowX += latin1[u' '];
             breakAt = pos + i + 1;
             tailX = 0;
@@ -181,17 +181,15 @@ bool TReceiveStore::PlaceUnit(char16_t unit, qsizetype pos)
 {
     if (unit == u'\n') {
         EndLine(pos);
-    } else if (unit == u' ') {
-        Place(pos, FAdvances.Of(u' '), true);
-    } else if (unit == u'\t') {
-        Place(pos, TabAdvance(FRowX), true);
+    } else if (unit == u' ' || unit == u'\t') {
+        PlaceSpace(pos, unit == u'\t');
     } else if (!QChar::isSurrogate(unit)) {
-        Place(pos, FAdvances.Of(unit), false);
+        Place(pos, FAdvances.Of(unit));
     } else {
         const int advance = PairAdvance(pos);
         if (advance < 0)
             return false;
-        Place(pos, advance, false);
+        Place(pos, advance);
     }
     return true;
 }
@@ -223,36 +221,40 @@ int TReceiveStore::TabAdvance(int x) const
 
 void TReceiveStore::EndLine(qsizetype pos)
 {
-    FRowStart = pos + 1;
-    FRowStarts.push_back(FRowStart);
-    FRowX = 0;
-    FBreak = -1;
+    StartRow(pos + 1, 0);
     FTailX = 0;
 }
 
-// A space or tab may hang past the edge; any other character that does not fit moves to a new
-// row, together with the part of its word already in this row when the row has a space or tab
-// to break after. A character that alone is wider than a row keeps a row to itself.
-void TReceiveStore::Place(qsizetype pos, int advance, bool space)
+void TReceiveStore::StartRow(qsizetype start, int x)
 {
-    if (!space && advance > 0 && FRowX + advance > FWidth && pos > FRowStart) {
-        if (FBreak >= 0) {
-            FRowStart = FBreak;
-            FRowStarts.push_back(FRowStart);
-            FRowX = FTailX;
-        }
-        if (FRowX + advance > FWidth && pos > FRowStart) {
-            FRowStart = pos;
-            FRowStarts.push_back(FRowStart);
-            FRowX = 0;
-        }
-        FBreak = -1;
+    FRowStart = start;
+    FRowStarts.push_back(start);
+    FRowX = x;
+    FBreak = -1;
+}
+
+// One space or tab may hang past the edge; a further one starts the next row, so that even a
+// flood of spaces fills rows (and "Auto Clear" still sees them).
+void TReceiveStore::PlaceSpace(qsizetype pos, bool tab)
+{
+    if (FRowX > FWidth && pos > FRowStart)
+        StartRow(pos, 0);
+    FRowX += tab ? TabAdvance(FRowX) : FAdvances.Of(u' ');
+    FBreak = pos + 1;
+    FTailX = 0;
+}
+
+// A character that does not fit moves to a new row, together with the part of its word already
+// in this row when the row has a space or tab to break after. A character that alone is wider
+// than a row keeps a row to itself. Only the low half of a surrogate pair has no width.
+void TReceiveStore::Place(qsizetype pos, int advance)
+{
+    if (advance > 0 && FRowX + advance > FWidth && pos > FRowStart) {
+        if (FBreak >= 0)
+            StartRow(FBreak, FTailX);
+        if (FRowX + advance > FWidth && pos > FRowStart)
+            StartRow(pos, 0);
     }
     FRowX += advance;
-    if (space) {
-        FBreak = pos + 1;
-        FTailX = 0;
-    } else {
-        FTailX += advance;
-    }
+    FTailX += advance;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 // The receive pane's text broken into display rows. Lines end at '\n'; a line wider than the wrap
-// width continues on further rows, broken after the last space or tab that fits, or anywhere when
-// a row holds no such break. Wrapping is incremental: an append only places the new characters
-// after the open last row, so its cost does not depend on how much text the pane already holds.
-// Widths are in 1/64 pixel, from a measuring function, so this part runs without any painting.
+// width continues on further rows, broken after the last space or tab in the row (one may hang
+// past the edge), or anywhere when a row holds no such break. Wrapping is incremental: an append
+// only places the new characters after the open last row, so its cost does not depend on how much
+// text the pane already holds. Widths are in 1/64 pixel, from a measuring function, so this part
+// runs without any painting.
 
 #include "app/receive_text.h"
 
@@ -21,7 +22,8 @@
 // Advance widths of characters, measured once each and cached (Latin-1 in a flat table).
 class TCharAdvances {
 public:
-    // Width of one character (a BMP unit or a whole surrogate pair) in 1/64 pixel.
+    // Width of one character (a BMP unit or a whole surrogate pair) in 1/64 pixel; a width below
+    // 1 counts as 1, so that even a run of zero-width characters wraps.
     using TMeasure = std::function<int(char32_t)>;
 
     explicit TCharAdvances(TMeasure measure);
@@ -87,7 +89,9 @@ private:
     bool PlaceUnit(char16_t unit, qsizetype pos);
     int PairAdvance(qsizetype pos);
     int TabAdvance(int x) const;
-    void Place(qsizetype pos, int advance, bool space);
+    void Place(qsizetype pos, int advance);
+    void PlaceSpace(qsizetype pos, bool tab);
+    void StartRow(qsizetype start, int x);
     void EndLine(qsizetype pos);
 
     TReceiveText FText;

@@ -10,9 +10,11 @@ namespace {
 constexpr int Px = 64; // store widths are in 1/64 pixel
 
 // Fixed widths make the wrap arithmetic exact: 1 px for Latin-1 and most of the BMP, 2 px for
-// CJK, 3 px for a character beyond the BMP.
+// CJK, 3 px for a character beyond the BMP, nothing for a zero-width space.
 int TestMeasure(char32_t c)
 {
+    if (c == 0x200B)
+        return 0;
     if (c > 0xFFFF)
         return 3 * Px;
     if (c >= 0x2E80 && c < 0xA000)
@@ -67,7 +69,13 @@ TEST(ReceiveStoreWrap, RowsTable)
             { u"ab "_qs, u"cdef"_qs, u"gh "_qs, u"ij"_qs } },
         { "hex: a space may hang past the edge", u"41 42 0D "_qs, 5, { u"41 42 "_qs, u"0D "_qs } },
         { "hex: narrow", u"41 42 0D "_qs, 4, { u"41 "_qs, u"42 "_qs, u"0D "_qs } },
-        { "several hanging spaces", u"abcde   fg"_qs, 5, { u"abcde   "_qs, u"fg"_qs } },
+        { "only one space hangs", u"abcde   fg"_qs, 5, { u"abcde "_qs, u"  fg"_qs } },
+        { "a flood of spaces fills rows", QString(13, u' '), 5,
+            { u"      "_qs, u"      "_qs, u" "_qs } },
+        { "a tab after a full row starts the next", u"abcdefghij \tx"_qs, 10,
+            { u"abcdefghij "_qs, u"\tx"_qs } },
+        { "zero-width characters still wrap", QString(130, QChar(0x200B)), 1,
+            { QString(64, QChar(0x200B)), QString(64, QChar(0x200B)), QString(2, QChar(0x200B)) } },
         { "wide characters", u"中文字"_qs, 5, { u"中文"_qs, u"字"_qs } },
         { "wide character wider than a row", u"中中"_qs, 1, { u"中"_qs, u"中"_qs } },
         { "break after a tab", u"ab\tcdefghi"_qs, 10, { u"ab\t"_qs, u"cdefghi"_qs } },
@@ -106,7 +114,7 @@ QString RandomText(std::mt19937& random, qsizetype length, bool hexOnly)
 {
     static const char16_t hex[] = u"0123456789ABCDEF";
     static const QString pieces[] = { u"a"_qs, u"b"_qs, u"é"_qs, u" "_qs, u"\t"_qs, u"\n"_qs,
-        u"中"_qs, u"\u2400"_qs, QString::fromUcs4(U"\U0001F600", 1) };
+        u"中"_qs, u"\u2400"_qs, u"\u200B"_qs, u"  "_qs, QString::fromUcs4(U"\U0001F600", 1) };
     QString text;
     while (text.size() < length) {
         if (hexOnly) {
