@@ -73,13 +73,13 @@ bool TWriteThread::WriteBuffer(const uint8_t* block, size_t n)
     size_t offset = 0;
     while (offset < n) {
         ssize_t written = hCommFile->Write(block + offset, n - offset);
-        if (written > 0) {
+        if (written > 0)
             offset += static_cast<size_t>(written);
-            continue;
-        }
-        // Nothing taken now (a full output buffer, or a write that completed with no bytes):
-        // start it again once the device can take bytes.
-        if (written == 0 || written == -EAGAIN) {
+        if (offset == n)
+            break;
+        // A short write means a full output buffer, where another try now would only fail; so
+        // does a write that took nothing. The rest goes once the device can take bytes again.
+        if (written >= 0 || written == -EAGAIN) {
             if (!WaitWritable())
                 return false;
             continue;
