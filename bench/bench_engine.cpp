@@ -199,8 +199,8 @@ void SendStream(int master, size_t total, std::atomic<bool>& ok)
     }
 }
 
-// The far side of a sending run: drains the pty master, checking the stream, and reports
-// progress through `progress` (an eventfd) so the sending side can pace itself.
+// The far side of a sending run: drains the pty master, checking the stream, and reports each
+// MiB through `Progress` (an eventfd) so the sending side can pace itself.
 struct TDrain {
     std::atomic<uint64_t> Received = 0;
     std::atomic<bool> Ok = true;
@@ -214,10 +214,12 @@ struct TDrain {
         while (verifier.Position() < total && Ok) {
             ssize_t n = read(master, buffer.data(), buffer.size());
             if (n > 0) {
+                uint64_t before = verifier.Position();
                 verifier.Check(buffer.data(), static_cast<size_t>(n));
                 Received = verifier.Position();
                 uint64_t one = 1;
-                (void)!write(Progress, &one, sizeof one);
+                if ((before >> 20) != (verifier.Position() >> 20))
+                    (void)!write(Progress, &one, sizeof one);
             } else if ((n < 0 && errno != EAGAIN && errno != EINTR) || n == 0
                 || !WaitFd(master, POLLIN)) {
                 Ok = false;
@@ -308,28 +310,34 @@ TResult SendBaseline(size_t total)
     return result;
 }
 
-// Hands blocks over while less than `window` bytes are on their way, dispatching the
-// component's messages (its empty notices) as the window would.
-bool HandOver(TComm& comm, TDrain& drain, size_t total, bool& hangup)
+// Waits until the far side has `until` bytes, dispatching the component's messages (its
+// empty notices) meanwhile, as the window would.
+bool WaitForDrain(TComm& comm, TDrain& drain, uint64_t until)
 {
-    constexpr uint64_t Window = 8u << 20;
-    std::vector<uint8_t> block(BlockSize);
-    uint64_t pos = 0;
-    while (pos < total && drain.Ok && !hangup) {
-        if (pos - drain.Received < Window) {
-            size_t n = std::min<size_t>(BlockSize, total - pos);
-            FillStream(pos, block.data(), n);
-            if (!comm.WriteCommData(block.data(), static_cast<uint16_t>(n)))
-                return false;
-            pos += n;
-            continue;
-        }
+    while (drain.Received < until && drain.Ok) {
         pollfd fds[2] = { { drain.Progress, POLLIN, 0 }, { comm.Handle().EventFd(), POLLIN, 0 } };
         if (poll(fds, 2, StallMs) <= 0)
             return false;
         uint64_t count;
         (void)!read(drain.Progress, &count, sizeof count);
         comm.DispatchMessages();
+    }
+    return drain.Ok;
+}
+
+// Hands blocks over until `Window` bytes are on their way, then waits for half of them.
+bool HandOver(TComm& comm, TDrain& drain, size_t total, bool& hangup)
+{
+    constexpr uint64_t Window = 8u << 20;
+    std::vector<uint8_t> block(BlockSize);
+    for (uint64_t pos = 0; pos < total && !hangup;) {
+        if (pos - drain.Received >= Window && !WaitForDrain(comm, drain, pos - Window / 2))
+            return false;
+        size_t n = std::min<size_t>(BlockSize, total - pos);
+        FillStream(pos, block.data(), n);
+        if (!comm.WriteCommData(block.data(), static_cast<uint16_t>(n)))
+            return false;
+        pos += n;
     }
     return !hangup;
 }
