@@ -6,8 +6,12 @@
 //   engine rx_ratio=<ours/baseline MB/s> tx_ratio=<...> rx_cpu_ratio=<ours/baseline CPU s per MB>
 //   ok=<1|0>
 //
-// Options: --mib N (bytes per run, 256 MiB by default), --rounds N (runs per case; the median
-// counts), --only TEXT (run only the cases whose name contains TEXT, for profiling; no summary).
+// The cases take turns, --rounds times (5 by default). The summary compares the best run of each
+// case (shortest wall time, least CPU): on a shared machine other work only ever slows a run
+// down, and the best runs are the ones it disturbed least. The medians are shown too.
+//
+// Options: --mib N (bytes per run, 256 MiB by default), --rounds N, --only TEXT (run only the
+// cases whose name contains TEXT, for profiling; no summary).
 
 #include "serial/comm.h"
 
@@ -369,20 +373,20 @@ struct TCase {
     TResult (*Run)(size_t);
     std::vector<TResult> Results;
 
-    TResult Median() const
+    // The median (`best` false) or the best (true) of the runs, for wall time and CPU apart.
+    TResult Pick(bool best) const
     {
-        std::vector<TResult> sorted = Results;
-        std::sort(sorted.begin(), sorted.end(),
-            [](const TResult& a, const TResult& b) { return a.Wall < b.Wall; });
-        TResult median = sorted[sorted.size() / 2];
-        std::vector<double> cpu;
-        for (const TResult& r : Results)
-            cpu.push_back(r.Cpu);
-        std::sort(cpu.begin(), cpu.end());
-        median.Cpu = cpu[cpu.size() / 2];
-        median.Ok
+        std::vector<double> walls, cpus;
+        for (const TResult& r : Results) {
+            walls.push_back(r.Wall);
+            cpus.push_back(r.Cpu);
+        }
+        std::sort(walls.begin(), walls.end());
+        std::sort(cpus.begin(), cpus.end());
+        size_t at = best ? 0 : walls.size() / 2;
+        bool ok
             = std::all_of(Results.begin(), Results.end(), [](const TResult& r) { return r.Ok; });
-        return median;
+        return { walls[at], cpus[at], ok };
     }
 };
 
@@ -407,7 +411,7 @@ size_t Option(int argc, char** argv, const char* name, size_t fallback)
 int main(int argc, char** argv)
 {
     const size_t total = Option(argc, argv, "--mib", 256) << 20;
-    const size_t rounds = std::max<size_t>(1, Option(argc, argv, "--rounds", 3));
+    const size_t rounds = std::max<size_t>(1, Option(argc, argv, "--rounds", 5));
     TCase cases[] = {
         { "rx baseline", ReceiveBaseline, {} },
         { "rx engine", ReceiveEngine, {} },
@@ -430,13 +434,15 @@ int main(int argc, char** argv)
     }
     if (only)
         return 0;
-    std::printf("medians:\n");
     TResult m[4];
     bool ok = true;
-    for (size_t i = 0; i < 4; ++i) {
-        m[i] = cases[i].Median();
-        Report(cases[i], m[i], total);
-        ok = ok && m[i].Ok;
+    for (bool best : { false, true }) {
+        std::printf("%s:\n", best ? "best" : "medians");
+        for (size_t i = 0; i < 4; ++i) {
+            m[i] = cases[i].Pick(best);
+            Report(cases[i], m[i], total);
+            ok = ok && m[i].Ok;
+        }
     }
     std::printf("engine rx_ratio=%.3f tx_ratio=%.3f rx_cpu_ratio=%.3f ok=%d\n",
         m[1].MBps(total) / m[0].MBps(total), m[3].MBps(total) / m[2].MBps(total),
