@@ -169,8 +169,10 @@ TReadThread::TWake TReadThread::WaitForInput(int timeoutMs, int& error)
 bool TReadThread::ServeLineEvents()
 {
     int period = hCommFile->LineEventPeriodMs();
+    if (period < 0)
+        return true;
     TClock::time_point now = TClock::now();
-    if (period < 0 || now < FNextSample)
+    if (now < FNextSample)
         return true;
     FNextSample = now + std::chrono::milliseconds(period);
     uint32_t fired = 0;
