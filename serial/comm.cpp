@@ -62,6 +62,9 @@ TComm::TComm(TCommEnvironment environment)
         FEnvironment.OpenDevice = OpenTtyDevice;
     if (!FEnvironment.CreateCloseEvent)
         FEnvironment.CreateCloseEvent = CreateCloseEvent;
+    // A thread whose post was refused must still be able to report that it ends: one place
+    // each for the reader's and the writer's hang-up.
+    FHWnd.Reserve(CWM_HANGUP, 2);
 }
 
 TComm::~TComm()

@@ -65,7 +65,8 @@ TMessageQueue::~TMessageQueue()
 bool TMessageQueue::Post(uint32_t msg, uintptr_t wParam, intptr_t lParam)
 {
     std::lock_guard lock(FLock);
-    if (FMessages.size() >= FLimit)
+    const size_t room = msg == FReservedMsg ? FLimit + FReservedSlots : FLimit;
+    if (FMessages.size() >= room)
         return false;
     FMessages.push_back(TMessage { msg, wParam, lParam, 0 });
     if (msg == FBlockMsg)
@@ -75,6 +76,13 @@ bool TMessageQueue::Post(uint32_t msg, uintptr_t wParam, intptr_t lParam)
     if (FMessages.size() == 1)
         Signal(FEventFd);
     return true;
+}
+
+void TMessageQueue::Reserve(uint32_t msg, size_t slots)
+{
+    std::lock_guard lock(FLock);
+    FReservedMsg = msg;
+    FReservedSlots = slots;
 }
 
 bool TMessageQueue::Take(TMessage& message)

@@ -42,8 +42,11 @@ public:
     TMessageQueue& operator=(const TMessageQueue&) = delete;
 
     // Any thread. False when `limit` messages are pending (nothing is queued then, and the
-    // caller still owns any block).
+    // caller still owns any block); messages of the reserved number still find room.
     bool Post(uint32_t msg, uintptr_t wParam, intptr_t lParam);
+    // Keeps `slots` places beyond the limit for messages numbered `msg`, so that a thread
+    // refused on a full queue can still say that it ends.
+    void Reserve(uint32_t msg, size_t slots);
     // Consumer thread. False when the queue is empty.
     bool Take(TMessage& message);
     // Readable while messages wait. Owned by the queue.
@@ -66,6 +69,8 @@ private:
 
     const uint32_t FBlockMsg;
     const size_t FLimit;
+    uint32_t FReservedMsg = 0;
+    size_t FReservedSlots = 0;
     const TQueueWater FWater;
     mutable std::mutex FLock;
     std::deque<TMessage> FMessages;

@@ -212,8 +212,8 @@ protected:
     }
 };
 
-// Messages of a full queue are refused: the reader frees the block it could not post and ends.
-// Its hang-up notice meets the same full queue and is lost with it.
+// Messages of a full queue are refused: the reader frees the block it could not post and ends,
+// and its hang-up still finds the place kept for it.
 TEST_F(CommReceiveSmallQueue, ARefusedPostEndsTheReaderAndFreesTheBlock)
 {
     Comm.SetReadIntervalTimeout(MAXDWORD);
@@ -226,6 +226,7 @@ TEST_F(CommReceiveSmallQueue, ARefusedPostEndsTheReaderAndFreesTheBlock)
     ASSERT_TRUE(Fake->WaitUntil([&] { return ReaderEnded(); }));
     Comm.DispatchMessages();
     EXPECT_EQ(Log.Received(), Bytes("123"));
+    EXPECT_EQ(Log.Count(TEventKind::Hangup), 1u);
 
     // The port stays open; reception is over until it is opened again.
     Comm.StopComm();

@@ -128,6 +128,25 @@ TEST(MessageQueue, RefusesPostsAtTheLimitAndTakesThemAgainOnceRoomIsMade)
     }
 }
 
+TEST(MessageQueue, ReservedPlacesTakeOnlyTheirOwnNumberBeyondTheLimit)
+{
+    constexpr uint32_t Urgent = 1027;
+    TMessageQueue queue(BlockMsg, 2);
+    queue.Reserve(Urgent, 2);
+    ASSERT_TRUE(queue.Post(OtherMsg, 0, 0));
+    ASSERT_TRUE(queue.Post(OtherMsg, 1, 0));
+    EXPECT_FALSE(queue.Post(OtherMsg, 2, 0));
+    EXPECT_TRUE(queue.Post(Urgent, 3, 0));
+    EXPECT_FALSE(queue.Post(OtherMsg, 4, 0)) << "a reserved place is not for other messages";
+    EXPECT_TRUE(queue.Post(Urgent, 5, 0));
+    EXPECT_FALSE(queue.Post(Urgent, 6, 0));
+    TMessage message;
+    for (const uintptr_t expected : { 0u, 1u, 3u, 5u }) {
+        ASSERT_TRUE(queue.Take(message));
+        EXPECT_EQ(message.WParam, expected);
+    }
+}
+
 TEST(MessageQueue, DefaultLimitIsTenThousand)
 {
     TMessageQueue queue(BlockMsg);
