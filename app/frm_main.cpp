@@ -53,6 +53,10 @@ TFrmMain::TFrmMain(TDialogs& dialogs, TFrmMainOptions options, QWidget* parent)
     Q_INIT_RESOURCE(vandrel);
     ui->setupUi(this);
     setFont(WindowFont());
+    // Labels size themselves to their text, as designed; the fallback font runs wider.
+    for (QLabel* label :
+        { ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7 })
+        label->adjustSize();
     ui->ImageOn->hide();
     ui->edPath->setText(FOptions.SaveFolder.isEmpty()
             ? QDir::homePath() + QStringLiteral("/COMRec/")

@@ -222,14 +222,15 @@ TEST_F(FormLayoutTest, ComboBoxesAreListOnlyWithTheDesignedItemsAndNoSelection)
     EXPECT_EQ(ui.ComboBox2->maxVisibleItems(), 13);
 }
 
-TEST_F(FormLayoutTest, ReadOnlyEditsTakeTheParentsColourAndNoFocus)
+// No tab stops, but a click still focuses them, so their text can be selected and copied.
+TEST_F(FormLayoutTest, ReadOnlyEditsTakeTheParentsColourAndNoTabStop)
 {
     for (const char* name : { "edPath", "edSendFile", "edStatus", "edRx", "edTx" }) {
         SCOPED_TRACE(name);
         auto* edit = Control<QLineEdit>(name);
         EXPECT_TRUE(edit->isReadOnly());
         EXPECT_TRUE(edit->hasFrame());
-        EXPECT_EQ(edit->focusPolicy(), Qt::NoFocus);
+        EXPECT_EQ(edit->focusPolicy(), Qt::ClickFocus);
         for (auto group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled })
             EXPECT_EQ(edit->palette().color(group, QPalette::Base),
                 edit->parentWidget()->palette().color(group, QPalette::Window));

@@ -224,13 +224,12 @@ TEST_F(SendTest, UnreadableFileShowsTheFileErrorAndSendsNothing)
     Ui().edSendFile->setText(folder);
     QTest::mouseClick(Ui().Button4, Qt::LeftButton);
     EXPECT_TRUE(FDialogs.Boxes.empty());
-    // A FIFO exists as a file but cannot be read as text without a writer: use a file that
-    // exists and then vanishes between the test and the read instead.
-    const QString path = WriteFile(QStringLiteral("locked.txt"), "abc");
+    // A file that exists but cannot be read: without read permission, or, for a user who may
+    // read anything, /proc/self/mem, whose first page is never mapped.
+    QString path = WriteFile(QStringLiteral("locked.txt"), "abc");
     QFile::setPermissions(path, QFileDevice::Permissions());
     if (QFile(path).open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "running with the right to read any file; the file-error box is "
-                        "covered by the routine's own test";
+        path = QStringLiteral("/proc/self/mem");
     Ui().edSendFile->setText(path);
     QTest::mouseClick(Ui().Button4, Qt::LeftButton);
     ASSERT_EQ(FDialogs.Boxes.size(), 1u);
