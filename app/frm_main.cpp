@@ -280,10 +280,32 @@ void TFrmMain::PlacePanel2Anchors()
     ui->BitBtn1->move(651 + width - DesignWidth, ui->BitBtn1->y());
 }
 
+QSize LeastClientSize(QSize frame)
+{
+    // Until the window manager has framed the window, assume a usual frame rather than none.
+    // A frame thinner than the one the layout was designed with must not push the designed
+    // client area (733 x 424) up to the outer bound, so the bound never exceeds it.
+    const QSize usualFrame(16, 39);
+    const QSize least(627, 444);
+    const QSize designedClient(733, 424);
+    return (least - (frame.isEmpty() ? usualFrame : frame)).boundedTo(designedClient);
+}
+
+void TFrmMain::UpdateLeastSize()
+{
+    // The least size bounds the outer window; Qt bounds the client area, so take the frame off.
+    setMinimumSize(LeastClientSize(frameGeometry().size() - geometry().size()));
+}
+
 void TFrmMain::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // The least outer size is 627 x 444; Qt bounds the client area, so take the frame off.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    setMinimumSize(627 - frame.width(), 444 - frame.height());
+    UpdateLeastSize();
+}
+
+void TFrmMain::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // A window manager reports its frame only once it has taken the window.
+    UpdateLeastSize();
 }

@@ -33,6 +33,10 @@ struct TFrmMainOptions {
 constexpr quint32 SC_SIZE = 0xF000, SC_MOVE = 0xF010, SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030,
                   SC_CLOSE = 0xF060, SC_KEYMENU = 0xF100, SC_RESTORE = 0xF120, SC_ABOUT = 0xF200;
 
+// The least client size that keeps the outer window at 627 x 444 or more, given the frame's
+// size (empty while the window is not framed yet), but never more than the designed client size.
+QSize LeastClientSize(QSize frame);
+
 class TFrmMain : public QWidget {
     Q_OBJECT
 public:
@@ -77,6 +81,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -94,6 +99,7 @@ private:
     bool Memo2KeyDown(int Key, Qt::KeyboardModifiers Shift);
     void DefaultSysCommand(quint32 command);
     void PlacePanel2Anchors();
+    void UpdateLeastSize();
     // Runs a handler; an exception that leaves it goes to the default error box.
     void Guard(const std::function<void()>& handler);
 

@@ -115,9 +115,19 @@ TEST_F(WindowTest, ResizingGrowsOnlyThePanes)
     EXPECT_EQ(Ui().BitBtn1->geometry(), exit.translated(100, 0));
 }
 
-TEST_F(WindowTest, WindowCannotShrinkBelowItsLeastSize)
+TEST_F(WindowTest, WindowCannotShrinkBelowItsLeastOuterSize)
 {
     MakeWindow();
     const QSize frame = Window().frameGeometry().size() - Window().geometry().size();
-    EXPECT_EQ(Window().minimumSize() + frame, QSize(627, 444));
+    EXPECT_EQ(Window().minimumSize(), LeastClientSize(frame));
+    EXPECT_EQ(Window().size(), QSize(733, 424)) << "the designed client size survives the bound";
+    const struct {
+        QSize frame, least;
+    } rows[] = {
+        { QSize(10, 30), QSize(617, 414) },
+        { QSize(2, 2), QSize(625, 424) }, // a thin frame: the designed height still fits
+        { QSize(0, 0), QSize(611, 405) }, // not framed yet: a usual frame is assumed
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(LeastClientSize(row.frame), row.least);
 }
