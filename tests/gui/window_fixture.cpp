@@ -9,42 +9,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-TPtyMaster::TPtyMaster()
-{
-    FMaster = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (FMaster < 0 || grantpt(FMaster) != 0 || unlockpt(FMaster) != 0)
-        throw std::runtime_error("no pseudo-terminal");
-    char name[128] = {};
-    ptsname_r(FMaster, name, sizeof name);
-    FSlaveName = QString::fromLocal8Bit(name);
-}
-
-TPtyMaster::~TPtyMaster()
-{
-    Close();
-}
-
-void TPtyMaster::Close()
-{
-    if (FMaster >= 0)
-        ::close(FMaster);
-    FMaster = -1;
-}
-
 void TPtyMaster::Write(const QByteArray& bytes)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(FMaster, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n > 0) {
-            done += n;
-        } else if (n < 0 && errno == EAGAIN) {
-            QTest::qWait(1);
-        } else {
-            ADD_FAILURE() << "write to the pseudo-terminal failed";
-            return;
-        }
-    }
+    FPty.Write(std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
 QByteArray TPtyMaster::ReadAvailable()
@@ -52,7 +19,7 @@ QByteArray TPtyMaster::ReadAvailable()
     QByteArray got;
     char buffer[4096];
     ssize_t n;
-    while ((n = ::read(FMaster, buffer, sizeof buffer)) > 0)
+    while ((n = ::read(FPty.Master(), buffer, sizeof buffer)) > 0)
         got.append(buffer, n);
     return got;
 }

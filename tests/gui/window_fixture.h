@@ -4,6 +4,7 @@
 
 #include "app/dialogs.h"
 #include "app/frm_main.h"
+#include "fakes/pty_pair.h"
 #include "ui_frm_main.h"
 
 #include <QTemporaryDir>
@@ -42,23 +43,17 @@ public:
 // The master side of a pseudo-terminal; the window opens the slave by its name.
 class TPtyMaster {
 public:
-    TPtyMaster();
-    ~TPtyMaster();
-    TPtyMaster(const TPtyMaster&) = delete;
-    TPtyMaster& operator=(const TPtyMaster&) = delete;
-
-    QString SlaveName() const { return FSlaveName; }
+    QString SlaveName() const { return QString::fromStdString(FPty.SlaveName()); }
     void Write(const QByteArray& bytes);
     // Reads what the window sent until `count` bytes are in (processing events meanwhile) or
     // the bound runs out.
     QByteArray ReadWhileRunning(qsizetype count, int limitMs = 10000);
     // Reads what is there now.
     QByteArray ReadAvailable();
-    void Close();
+    void Close() { FPty.CloseMaster(); }
 
 private:
-    int FMaster = -1;
-    QString FSlaveName;
+    TPtyPair FPty;
 };
 
 class WindowTest : public ::testing::Test {

@@ -1,9 +1,9 @@
 // The component over a real pseudo-terminal: data both ways, large bursts and blocks, data that
 // outlives StopComm, and the other side going away.
 
+#include "fakes/pty_pair.h"
 #include "serial/comm.h"
 #include "serial/comm_test_support.h"
-#include "serial/pty_pair.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +19,6 @@ protected:
         Comm.SetCommName(Pty.SlaveName());
         Comm.StartComm();
         ASSERT_TRUE(DispatchUntil(Comm, [&] { return Log.Count(TEventKind::Empty) == 1; }));
-    }
-    std::vector<uint32_t> DataSizes() const
-    {
-        std::vector<uint32_t> sizes;
-        for (const TCommEvent& e : Log.Events) {
-            if (e.Kind == TEventKind::Data)
-                sizes.push_back(e.Value);
-        }
-        return sizes;
     }
 
     TPtyPair Pty;
@@ -55,7 +46,7 @@ TEST_F(CommPty, ABurstLongerThanOneReadArrivesAsSeveralBlocksInOrder)
     Pty.Write(burst);
     ASSERT_TRUE(DispatchUntil(Comm, [&] { return Log.Received().size() == burst.size(); }));
     EXPECT_EQ(Log.Received(), burst);
-    std::vector<uint32_t> sizes = DataSizes();
+    std::vector<uint32_t> sizes = Log.DataSizes();
     EXPECT_GE(sizes.size(), 10u);
     for (uint32_t size : sizes) {
         EXPECT_GE(size, 1u);

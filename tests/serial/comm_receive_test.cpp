@@ -35,15 +35,6 @@ protected:
         ASSERT_TRUE(DispatchUntil(Comm, [&] { return Log.Count(TEventKind::Empty) == 1; }));
     }
     bool ReaderEnded() const { return Fake->PurgeCount(PURGE_RXABORT | PURGE_RXCLEAR) == 1; }
-    std::vector<uint32_t> DataSizes() const
-    {
-        std::vector<uint32_t> sizes;
-        for (const TCommEvent& e : Log.Events) {
-            if (e.Kind == TEventKind::Data)
-                sizes.push_back(e.Value);
-        }
-        return sizes;
-    }
 
     std::shared_ptr<TFakeControl> Fake = std::make_shared<TFakeControl>();
     TComm Comm;
@@ -57,7 +48,7 @@ TEST_F(CommReceive, ABurstArrivesInOrderInBlocksOfAtMost2048WithAZeroAfterEach)
     Fake->Feed(burst);
     ASSERT_TRUE(DispatchUntil(Comm, [&] { return Log.Received().size() == burst.size(); }));
     EXPECT_EQ(Log.Received(), burst);
-    EXPECT_EQ(DataSizes(), (std::vector<uint32_t> { 2048, 2048, 904 }));
+    EXPECT_EQ(Log.DataSizes(), (std::vector<uint32_t> { 2048, 2048, 904 }));
     for (const TCommEvent& e : Log.Events)
         EXPECT_EQ(e.Kind != TEventKind::Data || e.Value == e.Bytes.size(), true);
     EXPECT_TRUE(Log.ZeroAfterData);
@@ -74,7 +65,7 @@ TEST_F(CommReceive, ReadCollectsArrivalsUntilTheLineIsQuiet)
     Fake->Feed(Bytes("three"));
     ASSERT_TRUE(DispatchUntil(Comm, [&] { return Log.Received().size() == 13; }));
     EXPECT_EQ(Log.Received(), Bytes("one two three"));
-    EXPECT_EQ(DataSizes(), (std::vector<uint32_t> { 13 }));
+    EXPECT_EQ(Log.DataSizes(), (std::vector<uint32_t> { 13 }));
 }
 
 TEST_F(CommReceive, ReturnAtOnceModeDeliversEachArrivalWithoutSpinning)
@@ -88,7 +79,7 @@ TEST_F(CommReceive, ReturnAtOnceModeDeliversEachArrivalWithoutSpinning)
     Fake->Feed(Bytes("bc"));
     ASSERT_TRUE(DispatchUntil(Comm, [&] { return Log.Received().size() == 3; }));
     EXPECT_EQ(Log.Received(), Bytes("abc"));
-    EXPECT_EQ(DataSizes(), (std::vector<uint32_t> { 1, 2 }));
+    EXPECT_EQ(Log.DataSizes(), (std::vector<uint32_t> { 1, 2 }));
     // An idle reader in this mode waits for input; a spinning one would read thousands of times.
     EXPECT_LE(Fake->ReadCalls() - readsBefore, 4u);
     EXPECT_LE(Fake->ReadsStarted() - startsBefore, 4u);
@@ -262,7 +253,7 @@ TEST_F(CommReceiveBackPressure, ASlowWindowHoldsTheReaderAndLosesNothing)
     ASSERT_TRUE(DispatchUntil(Comm, [&] { return Log.Received().size() == flood.size(); }));
     EXPECT_EQ(Log.Received(), flood);
     EXPECT_EQ(Log.Count(TEventKind::Hangup), 0u);
-    for (uint32_t size : DataSizes())
+    for (uint32_t size : Log.DataSizes())
         EXPECT_LE(size, 2048u);
 }
 

@@ -4,7 +4,7 @@
 #include "fakes/fake_device.h"
 #include "serial/comm.h"
 #include "serial/comm_test_support.h"
-#include "serial/pty_pair.h"
+#include "fakes/pty_pair.h"
 
 #include <gtest/gtest.h>
 

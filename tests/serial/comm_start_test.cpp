@@ -5,7 +5,7 @@
 #include "serial/close_event.h"
 #include "serial/comm.h"
 #include "serial/comm_test_support.h"
-#include "serial/pty_pair.h"
+#include "fakes/pty_pair.h"
 
 #include <gtest/gtest.h>
 

@@ -53,6 +53,16 @@ std::vector<uint8_t> TEventLog::Received() const
     return all;
 }
 
+std::vector<uint32_t> TEventLog::DataSizes() const
+{
+    std::vector<uint32_t> sizes;
+    for (const TCommEvent& e : Events) {
+        if (e.Kind == TEventKind::Data)
+            sizes.push_back(e.Value);
+    }
+    return sizes;
+}
+
 std::vector<TEventKind> TEventLog::Kinds() const
 {
     std::vector<TEventKind> kinds;

@@ -26,6 +26,8 @@ public:
     size_t Count(TEventKind kind) const;
     // All received bytes, in order.
     std::vector<uint8_t> Received() const;
+    // The size of each data block, in order.
+    std::vector<uint32_t> DataSizes() const;
     std::vector<TEventKind> Kinds() const;
 
     std::vector<TCommEvent> Events;

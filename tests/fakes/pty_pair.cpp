@@ -1,4 +1,4 @@
-#include "serial/pty_pair.h"
+#include "fakes/pty_pair.h"
 
 #include <algorithm>
 #include <cerrno>

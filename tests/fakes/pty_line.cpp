@@ -1,5 +1,5 @@
 // Alone in its file: <asm/termbits.h> clashes with <termios.h>.
-#include "serial/pty_pair.h"
+#include "fakes/pty_pair.h"
 
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
