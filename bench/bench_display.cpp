@@ -182,7 +182,6 @@ TRun Measure(bool hex, bool autoClear, qsizetype bytes)
     return run;
 }
 
-
 // Each case runs in a process of its own, so memory one case freed cannot hide another's growth.
 TRun RunCase(const char* self, int which, long mib)
 {

@@ -55,7 +55,8 @@ constexpr uint32_t CWM_MODEMSTATE = WM_USER + 4;
 constexpr uint32_t CWM_TXEMPTY = WM_USER + 5;
 constexpr uint32_t CWM_TXDATA = WM_USER + 1;
 
-using TReceiveDataEvent = std::function<void(TComm& Sender, const void* Buffer, uint16_t BufferLength)>;
+using TReceiveDataEvent
+    = std::function<void(TComm& Sender, const void* Buffer, uint16_t BufferLength)>;
 using TReceiveErrorEvent = std::function<void(TComm& Sender, uint32_t EventMask)>;
 using TModemStateChangeEvent = std::function<void(TComm& Sender, uint32_t ModemEvent)>;
 using TNotifyEvent = std::function<void(TComm& Sender)>;

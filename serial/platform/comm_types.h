@@ -45,8 +45,14 @@ constexpr uint32_t DTR_CONTROL_DISABLE = 0, DTR_CONTROL_ENABLE = 1, DTR_CONTROL_
 constexpr uint32_t RTS_CONTROL_DISABLE = 0, RTS_CONTROL_ENABLE = 1, RTS_CONTROL_HANDSHAKE = 2,
                    RTS_CONTROL_TOGGLE = 3;
 
-inline uint32_t DcbDtrControl(const TDCB& dcb) { return (dcb.Flags >> DcbFlag::fDtrControlShift) & 3u; }
-inline uint32_t DcbRtsControl(const TDCB& dcb) { return (dcb.Flags >> DcbFlag::fRtsControlShift) & 3u; }
+inline uint32_t DcbDtrControl(const TDCB& dcb)
+{
+    return (dcb.Flags >> DcbFlag::fDtrControlShift) & 3u;
+}
+inline uint32_t DcbRtsControl(const TDCB& dcb)
+{
+    return (dcb.Flags >> DcbFlag::fRtsControlShift) & 3u;
+}
 
 struct TCommTimeouts {
     uint32_t ReadIntervalTimeout = 0;
@@ -65,8 +71,8 @@ constexpr uint32_t PURGE_TXABORT = 0x0001, PURGE_RXABORT = 0x0002, PURGE_TXCLEAR
 constexpr uint32_t EV_RLSD = 0x0020, EV_ERR = 0x0080, EV_RING = 0x0100;
 
 // Error word of ClearCommError.
-constexpr uint32_t CE_RXOVER = 0x0001, CE_OVERRUN = 0x0002, CE_RXPARITY = 0x0004,
-                   CE_FRAME = 0x0008, CE_BREAK = 0x0010;
+constexpr uint32_t CE_RXOVER = 0x0001, CE_OVERRUN = 0x0002, CE_RXPARITY = 0x0004, CE_FRAME = 0x0008,
+                   CE_BREAK = 0x0010;
 
 // Modem status bits of GetCommModemStatus.
 constexpr uint32_t MS_CTS_ON = 0x0010, MS_DSR_ON = 0x0020, MS_RING_ON = 0x0040, MS_RLSD_ON = 0x0080;

@@ -2,9 +2,9 @@
 // setters write them to the port, and that they reach a real pseudo-terminal.
 
 #include "fakes/fake_device.h"
+#include "fakes/pty_pair.h"
 #include "serial/comm.h"
 #include "serial/comm_test_support.h"
-#include "fakes/pty_pair.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // component closed and reusable; repeated openings; stopping; destruction with the port open.
 
 #include "fakes/fake_device.h"
+#include "fakes/pty_pair.h"
 #include "serial/close_event.h"
 #include "serial/comm.h"
 #include "serial/comm_test_support.h"
-#include "fakes/pty_pair.h"
 
 #include <gtest/gtest.h>
 
