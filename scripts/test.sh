@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Vandrel and runs every test: a normal build with warnings as
-# errors, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the engine's
+# Installs what is missing, builds Vandrel and runs every test: a check of the source format, a
+# normal build with warnings as errors, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the engine's
 # tests under ThreadSanitizer, and a bounded fuzzing run of the hex parser.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 vandrel_install_missing
+
+echo "=== format"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 jobs=$(nproc)
 build_and_test() { # <dir> <cmake args...>
