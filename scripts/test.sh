@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Vandrel and runs every test: a check of the source format, a
-# normal build with warnings as errors, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the engine's
-# tests under ThreadSanitizer, and a bounded fuzzing run of the hex parser.
+# Installs what is missing, builds Vandrel and runs every test: a check of the source format,
+# a normal build with warnings as errors, the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the engine's tests under ThreadSanitizer, and bounded fuzzing
+# runs of the hex parser and the receive decoder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
