@@ -67,8 +67,10 @@ void EnumComPorts(QStringList& Ports, const QString& sysfsRoot)
         return;
     QStringList found;
     for (const QString& name : *names) {
+        // sysfs spells a "/" in a device name as "!" (a tty under /dev/serial/... and the like).
         if (IsSerialPort(sysfsRoot + QLatin1Char('/') + name))
-            found.append(QStringLiteral("/dev/") + name);
+            found.append(QStringLiteral("/dev/")
+                + QString(name).replace(QLatin1Char('!'), QLatin1Char('/')));
     }
     std::sort(found.begin(), found.end(), PortNameLess);
     Ports = found;

@@ -75,6 +75,14 @@ TEST_F(PortList, DropsEntriesWithoutDeviceAndEmptyUartSlots)
     EXPECT_EQ(ports, expected);
 }
 
+TEST_F(PortList, ExclamationMarksInEntryNamesAreFolderSeparators)
+{
+    AddEntry(QStringLiteral("usb!ttyX0"), true);
+    QStringList ports;
+    EnumComPorts(ports, Root());
+    EXPECT_EQ(ports, QStringList { QStringLiteral("/dev/usb/ttyX0") });
+}
+
 TEST_F(PortList, EmptyClassGivesEmptyList)
 {
     QStringList ports { QStringLiteral("/dev/ttyUSB0") };
