@@ -6,9 +6,10 @@
 // silently.
 //
 // Threads: Read, SampleLineEvents and ClearCommError are called by the reader thread, Write
-// by the writer thread, everything else by the user-interface thread; ReadTimeouts and
-// IgnoreNull by the reader while the user-interface thread may change them. Implementations
-// make exactly those overlaps safe.
+// by the writer thread, Purge by any of the three (each thread purges its own side as it
+// ends), everything else by the user-interface thread; ReadTimeouts and IgnoreNull by the
+// reader while the user-interface thread may change them. Implementations make exactly those
+// overlaps safe.
 
 #include "serial/platform/comm_types.h"
 
