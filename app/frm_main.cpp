@@ -11,8 +11,6 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QScreen>
-#include <QWindow>
 
 namespace {
 

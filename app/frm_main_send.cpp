@@ -8,6 +8,7 @@
 #include "ui_frm_main.h"
 
 #include <QFileInfo>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <climits>
@@ -67,14 +68,13 @@ void TFrmMain::cbAutoSendClick()
 void TFrmMain::SpinEdit1Change()
 {
     // A text that is no number (an emptied box) counts as the least interval.
-    bool ok = false;
-    const qlonglong value = ui->SpinEdit1->text().toLongLong(&ok);
-    Timer1.setInterval(ok ? static_cast<int>(std::clamp<qlonglong>(value, 1, INT_MAX)) : 1);
+    const qint64 value = ui->SpinEdit1->Value();
+    Timer1.setInterval(static_cast<int>(std::clamp<qint64>(value, 1, INT_MAX)));
 }
 
 void TFrmMain::Timer1Timer()
 {
-    if (!ui->Memo2->toPlainText().isEmpty())
+    if (!ui->Memo2->document()->isEmpty())
         btnSendClick();
 }
 
