@@ -1,8 +1,8 @@
 // Vandrel: a serial-port terminal.
 
-#include "app/application.h"
-#include "app/dialogs.h"
-#include "app/frm_main.h"
+#include "app/window/application.h"
+#include "app/window/dialogs.h"
+#include "app/window/frm_main.h"
 
 #include <QScreen>
 

@@ -5,8 +5,8 @@
 //
 // Usage: vandrel-bench-display [MiB per case, default 16]
 
-#include "app/dialogs.h"
-#include "app/frm_main.h"
+#include "app/window/dialogs.h"
+#include "app/window/frm_main.h"
 #include "ui_frm_main.h"
 
 #include <QApplication>

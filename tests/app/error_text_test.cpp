@@ -1,4 +1,4 @@
-#include "app/error_text.h"
+#include "app/files/error_text.h"
 
 #include <gtest/gtest.h>
 

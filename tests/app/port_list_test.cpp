@@ -1,4 +1,4 @@
-#include "app/port_list.h"
+#include "app/ports/port_list.h"
 
 #include <QDir>
 #include <QFile>

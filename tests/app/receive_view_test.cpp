@@ -1,4 +1,4 @@
-#include "app/receive_view.h"
+#include "app/receive/receive_view.h"
 
 #include <QAction>
 #include <QApplication>

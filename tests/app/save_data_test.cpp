@@ -1,5 +1,5 @@
-#include "app/file_error.h"
-#include "app/save_data.h"
+#include "app/files/file_error.h"
+#include "app/files/save_data.h"
 
 #include <QDir>
 #include <QFile>

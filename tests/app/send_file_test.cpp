@@ -1,5 +1,5 @@
-#include "app/file_error.h"
-#include "app/send_file.h"
+#include "app/files/file_error.h"
+#include "app/send/send_file.h"
 
 #include <QDir>
 #include <QFile>

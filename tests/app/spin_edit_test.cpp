@@ -1,7 +1,7 @@
 // The interval box: digits-only typing, steps of one within 1..100000000, the range applied
 // when the focus leaves, and a change signal at every change of the text.
 
-#include "app/spin_edit.h"
+#include "app/send/spin_edit.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

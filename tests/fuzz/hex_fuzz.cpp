@@ -1,7 +1,7 @@
 // Feeds arbitrary input to the hex parser as UTF-16 and as UTF-8 text, and checks the formatter
 // and the parser against each other on the input's own bytes.
 
-#include "app/hex_convert.h"
+#include "app/send/hex_convert.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the receive text decoder, cut into blocks at places the input chooses,
 // and checks that the text does not depend on the cuts and holds no raw control characters.
 
-#include "app/receive_decoder.h"
+#include "app/receive/receive_decoder.h"
 
 #include <QByteArrayView>
 #include <QString>

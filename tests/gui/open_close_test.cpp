@@ -2,7 +2,7 @@
 
 #include "window_fixture.h"
 
-#include "app/application.h"
+#include "app/window/application.h"
 
 #include <fcntl.h>
 

@@ -2,7 +2,7 @@
 
 #include "window_fixture.h"
 
-#include "app/spin_edit.h"
+#include "app/send/spin_edit.h"
 
 #include <QFile>
 #include <QRandomGenerator>

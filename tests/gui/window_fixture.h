@@ -2,8 +2,8 @@
 // What the window tests share: dialogs that answer without blocking, a pseudo-terminal standing
 // in for the device, and a window made over a sysfs fixture and a fixed clock.
 
-#include "app/dialogs.h"
-#include "app/frm_main.h"
+#include "app/window/dialogs.h"
+#include "app/window/frm_main.h"
 #include "fakes/pty_pair.h"
 #include "ui_frm_main.h"
 

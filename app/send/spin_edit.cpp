@@ -1,4 +1,4 @@
-#include "app/spin_edit.h"
+#include "app/send/spin_edit.h"
 
 #include <QLineEdit>
 

@@ -2,7 +2,7 @@
 // TFrmMain: the terminal window. It drives one port component, comm1, and keeps the byte
 // counters; its behaviour lives in the handlers below, named for control and event.
 
-#include "app/receive_decoder.h"
+#include "app/receive/receive_decoder.h"
 #include "serial/comm.h"
 
 #include <QDateTime>

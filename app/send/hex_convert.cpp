@@ -1,4 +1,4 @@
-#include "app/hex_convert.h"
+#include "app/send/hex_convert.h"
 
 namespace {
 

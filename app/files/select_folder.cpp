@@ -1,6 +1,6 @@
-#include "app/select_folder.h"
+#include "app/files/select_folder.h"
 
-#include "app/dialogs.h"
+#include "app/window/dialogs.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
 // The receive pane and the byte counters.
 
-#include "app/frm_main.h"
+#include "app/window/frm_main.h"
 
-#include "app/hex_convert.h"
+#include "app/send/hex_convert.h"
 #include "ui_frm_main.h"
 
 void TFrmMain::Comm1ReceiveData(TComm&, const void* Buffer, uint16_t BufferLength)

@@ -1,6 +1,6 @@
-#include "app/send_file.h"
+#include "app/send/send_file.h"
 
-#include "app/file_error.h"
+#include "app/files/file_error.h"
 
 #include <QFile>
 #include <QFileInfo>

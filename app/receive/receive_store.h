@@ -7,7 +7,7 @@
 // text the pane already holds. Widths are in 1/64 pixel, from a measuring function, so this part
 // runs without any painting.
 
-#include "app/receive_text.h"
+#include "app/receive/receive_text.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,4 +1,4 @@
-#include "app/comm_pump.h"
+#include "app/window/comm_pump.h"
 
 #include "serial/comm.h"
 

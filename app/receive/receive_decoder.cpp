@@ -1,4 +1,4 @@
-#include "app/receive_decoder.h"
+#include "app/receive/receive_decoder.h"
 
 #include <QChar>
 

@@ -1,4 +1,4 @@
-#include "app/receive_text.h"
+#include "app/receive/receive_text.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -1,6 +1,6 @@
-#include "app/save_data.h"
+#include "app/files/save_data.h"
 
-#include "app/file_error.h"
+#include "app/files/file_error.h"
 
 #include <QFile>
 

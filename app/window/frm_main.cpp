@@ -1,11 +1,11 @@
 // The window's construction, its port settings and the open/close button.
 
-#include "app/frm_main.h"
+#include "app/window/frm_main.h"
 
-#include "app/application.h"
-#include "app/comm_pump.h"
-#include "app/dialogs.h"
-#include "app/port_list.h"
+#include "app/window/application.h"
+#include "app/window/comm_pump.h"
+#include "app/window/dialogs.h"
+#include "app/ports/port_list.h"
 #include "ui_frm_main.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 // The send side: the send pane, Alt+S, automatic sending and file sending.
 
-#include "app/frm_main.h"
+#include "app/window/frm_main.h"
 
-#include "app/dialogs.h"
-#include "app/hex_convert.h"
-#include "app/send_file.h"
+#include "app/window/dialogs.h"
+#include "app/send/hex_convert.h"
+#include "app/send/send_file.h"
 #include "ui_frm_main.h"
 
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 // Saving the receive pane, and the folder it goes to.
 
-#include "app/frm_main.h"
+#include "app/window/frm_main.h"
 
-#include "app/dialogs.h"
-#include "app/save_data.h"
-#include "app/select_folder.h"
+#include "app/window/dialogs.h"
+#include "app/files/save_data.h"
+#include "app/files/select_folder.h"
 #include "ui_frm_main.h"
 
 void TFrmMain::Button8Click()

@@ -1,7 +1,7 @@
-#include "app/application.h"
+#include "app/window/application.h"
 
-#include "app/dialogs.h"
-#include "app/error_text.h"
+#include "app/window/dialogs.h"
+#include "app/files/error_text.h"
 #include "serial/comm.h"
 
 #include <QFileInfo>

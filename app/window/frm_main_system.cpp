@@ -1,8 +1,8 @@
 // Pinning the window, and the window's own system menu.
 
-#include "app/frm_main.h"
+#include "app/window/frm_main.h"
 
-#include "app/dialogs.h"
+#include "app/window/dialogs.h"
 #include "ui_frm_main.h"
 
 #include <QContextMenuEvent>

@@ -1,6 +1,6 @@
-#include "app/receive_view.h"
+#include "app/receive/receive_view.h"
 
-#include "app/receive_store.h"
+#include "app/receive/receive_store.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
