@@ -7,7 +7,7 @@
 
 #include "app/window/dialogs.h"
 #include "app/window/frm_main.h"
-#include "ui_frm_main.h"
+#include "support/form_controls.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -123,7 +123,7 @@ TRun Measure(bool hex, bool autoClear, qsizetype bytes)
     const int master = OpenMaster(slave);
     if (master < 0)
         return {};
-    auto& ui = window.Form();
+    TFormControls ui(window);
     ui.ComboBox1->addItem(slave);
     ui.ComboBox1->setCurrentIndex(ui.ComboBox1->count() - 1);
     window.ComboBox1Change();

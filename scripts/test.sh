@@ -17,7 +17,7 @@ build_and_test() { # <dir> <cmake args...>
   echo "=== $dir"
   cmake -S . -B "$dir" -G Ninja -DVANDREL_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j 1
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
 build_and_test build/ci-normal -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -43,7 +43,6 @@ public:
     explicit TFrmMain(TDialogs& dialogs, TFrmMainOptions options = {}, QWidget* parent = nullptr);
     ~TFrmMain() override;
 
-    Ui::TFrmMain& Form() { return *ui; }
     TComm& Comm1() { return comm1; }
     TCommPump& Pump() { return *FPump; }
     QTimer& Timer() { return Timer1; }

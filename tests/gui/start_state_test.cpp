@@ -64,7 +64,7 @@ TEST_F(WindowTest, DefaultFolderIsComRecInHome)
     TFrmMainOptions options;
     options.SysfsRoot = FSysfs.path();
     TFrmMain window(FDialogs, options);
-    EXPECT_EQ(window.Form().edPath->text(), QDir::homePath() + QStringLiteral("/COMRec/"));
+    EXPECT_EQ(TFormControls(window).edPath->text(), QDir::homePath() + QStringLiteral("/COMRec/"));
 }
 
 TEST_F(WindowTest, PortListIsSortedAndFirstPortSelected)

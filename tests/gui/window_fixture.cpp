@@ -44,6 +44,7 @@ void WindowTest::SetUp()
 
 void WindowTest::TearDown()
 {
+    FControls.reset();
     FWindow.reset();
 }
 
@@ -54,6 +55,7 @@ void WindowTest::MakeWindow()
     options.Clock = [this] { return FNow; };
     options.SaveFolder = FHome.path() + QStringLiteral("/COMRec/");
     FWindow = std::make_unique<TFrmMain>(FDialogs, options);
+    FControls = std::make_unique<TFormControls>(*FWindow);
     FWindow->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));
 }

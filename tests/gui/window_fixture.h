@@ -5,7 +5,7 @@
 #include "app/window/dialogs.h"
 #include "app/window/frm_main.h"
 #include "fakes/pty_pair.h"
-#include "ui_frm_main.h"
+#include "support/form_controls.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,7 +62,7 @@ protected:
     void TearDown() override;
     // Makes the window over the given sysfs entries (name, type or -1 for none).
     void MakeWindow();
-    Ui::TFrmMain& Ui() { return FWindow->Form(); }
+    TFormControls& Ui() { return *FControls; }
     TFrmMain& Window() { return *FWindow; }
     // As the user picks an item of a list box.
     static void Pick(QComboBox* box, int index);
@@ -76,4 +76,5 @@ protected:
     QTemporaryDir FHome;
     QDateTime FNow = QDateTime(QDate(2025, 12, 31), QTime(23, 59, 7));
     std::unique_ptr<TFrmMain> FWindow;
+    std::unique_ptr<TFormControls> FControls;
 };
