@@ -6,9 +6,9 @@
 //
 // Usage: vandrel-bench-receive-view [MB for the growing cases, default 16]
 
-#include "app/send/hex_convert.h"
 #include "app/receive/receive_decoder.h"
 #include "app/receive/receive_view.h"
+#include "app/send/hex_convert.h"
 
 #include <QApplication>
 #include <QByteArray>

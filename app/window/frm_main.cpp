@@ -2,10 +2,10 @@
 
 #include "app/window/frm_main.h"
 
+#include "app/ports/port_list.h"
 #include "app/window/application.h"
 #include "app/window/comm_pump.h"
 #include "app/window/dialogs.h"
-#include "app/ports/port_list.h"
 #include "ui_frm_main.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 
 #include "app/window/frm_main.h"
 
-#include "app/window/dialogs.h"
 #include "app/send/hex_convert.h"
 #include "app/send/send_file.h"
+#include "app/window/dialogs.h"
 #include "ui_frm_main.h"
 
 #include <QFileInfo>
