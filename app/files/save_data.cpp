@@ -1,5 +1,6 @@
 #include "app/files/save_data.h"
 
+#include "app/files/error_text.h"
 #include "app/files/file_error.h"
 
 #include <QFile>
@@ -14,12 +15,6 @@ namespace {
 
 // Past this many saves in one second something else is wrong; report the name as taken.
 constexpr int MaxSameStampFiles = 10000;
-
-QString SystemReason(int error)
-{
-    char buffer[256];
-    return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
-}
 
 [[noreturn]] void ThrowFileError(const char* action, const QString& fileName, int error)
 {

@@ -1,5 +1,6 @@
 #include "app/send/send_file.h"
 
+#include "app/files/error_text.h"
 #include "app/files/file_error.h"
 
 #include <QFile>
@@ -13,13 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString SystemReason(int error)
-{
-    char buffer[256];
-    // The GNU strerror_r returns the text, not always in buffer.
-    return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
-}
 
 [[noreturn]] void ThrowOpenError(const QString& fileName, int error)
 {

@@ -14,14 +14,6 @@
 
 namespace {
 
-QString SystemReason(int error)
-{
-    char buffer[256] = {};
-    // GNU strerror_r may return a static string instead of filling the buffer.
-    const char* text = strerror_r(error, buffer, sizeof buffer);
-    return QString::fromLocal8Bit(text);
-}
-
 QString DeviceGroup(const std::string& path)
 {
     struct stat info { };
