@@ -6,12 +6,15 @@
 //   engine rx_ratio=<ours/baseline MB/s> tx_ratio=<...> rx_cpu_ratio=<ours/baseline CPU s per MB>
 //   ok=<1|0>
 //
-// Each round runs ours and then the plain loop, for receiving and then for sending: --rounds
-// pairs of each (5 by default). Each figure is the median of the per-pair ratios: load on the
-// shared machine that comes and goes tends to hit both runs of a pair alike, and a pair it
-// hit unevenly is an outlier the median sets aside.
+// Each round runs ours and the plain loop side by side, for receiving and then for sending,
+// ours first in even rounds and second in odd ones: --rounds pairs of each (25 by default).
+// Each figure is the median of the per-pair ratios: load on the shared machine that comes and
+// goes tends to hit both runs of a pair alike, and a pair it hit unevenly is an outlier the
+// median sets aside. Many short pairs keep both runs of a pair close in time. Even so, the
+// plain loop against itself gave medians of 0.94 to 1.06 on a busy 2-core machine: that is
+// the resolution of these figures there.
 //
-// Options: --mib N (bytes per run, 256 MiB by default), --rounds N, --only TEXT (run only the
+// Options: --mib N (bytes per run, 16 MiB by default), --rounds N, --only TEXT (run only the
 // cases whose name contains TEXT, for profiling; no summary).
 
 #include "serial/comm.h"
@@ -369,7 +372,7 @@ TResult SendEngine(size_t total)
 
 // ---- Reporting ----
 
-// One comparison: our run and the plain one right after it, so that a moment of load on the
+// One comparison: our run and the plain one right beside it, so that a moment of load on the
 // shared machine hits both sides of the pair.
 struct TPair {
     const char* Name;
@@ -387,13 +390,28 @@ void Report(const char* name, const TResult& r, size_t total)
     std::fflush(stdout);
 }
 
-void RunPair(TPair& pair, size_t total)
+// `plainFirst` swaps the order within the pair: alternated from round to round, it cancels
+// what the first run of a pair gains or loses by its place (a plain-against-plain run of this
+// benchmark showed the first run some 4 % slower).
+void RunPair(TPair& pair, size_t total, bool plainFirst)
 {
     const std::string name = pair.Name;
-    const TResult ours = pair.Ours(total);
-    Report((name + " engine").c_str(), ours, total);
-    const TResult plain = pair.Plain(total);
-    Report((name + " baseline").c_str(), plain, total);
+    TResult ours, plain;
+    auto runOurs = [&] {
+        ours = pair.Ours(total);
+        Report((name + " engine").c_str(), ours, total);
+    };
+    auto runPlain = [&] {
+        plain = pair.Plain(total);
+        Report((name + " baseline").c_str(), plain, total);
+    };
+    if (plainFirst) {
+        runPlain();
+        runOurs();
+    } else {
+        runOurs();
+        runPlain();
+    }
     pair.Ratios.push_back(ours.MBps(total) / plain.MBps(total));
     pair.CpuRatios.push_back(ours.CpuPerMB(total) / plain.CpuPerMB(total));
     pair.Ok = pair.Ok && ours.Ok && plain.Ok;
@@ -431,8 +449,8 @@ size_t Option(int argc, char** argv, const char* name, size_t fallback)
 
 int main(int argc, char** argv)
 {
-    const size_t total = Option(argc, argv, "--mib", 256) << 20;
-    const size_t rounds = std::max<size_t>(1, Option(argc, argv, "--rounds", 5));
+    const size_t total = Option(argc, argv, "--mib", 16) << 20;
+    const size_t rounds = std::max<size_t>(1, Option(argc, argv, "--rounds", 25));
     const char* only = nullptr;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--only") == 0)
@@ -455,7 +473,7 @@ int main(int argc, char** argv)
     std::printf("%zu MiB per run, %zu rounds of interleaved pairs\n", total >> 20, rounds);
     for (size_t round = 0; round < rounds; ++round) {
         for (TPair& pair : pairs)
-            RunPair(pair, total);
+            RunPair(pair, total, round % 2 == 1);
     }
     for (const TPair& pair : pairs)
         Summarize(pair);
