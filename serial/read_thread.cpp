@@ -14,6 +14,7 @@ void TReadThread::Execute()
 {
     FNextSample = TClock::now();
     while (SetupReadEvent()) { }
+    FlushWake();
     hCommFile->Purge(PURGE_RXABORT | PURGE_RXCLEAR);
 }
 
@@ -22,6 +23,7 @@ void TReadThread::Execute()
 // line's flow control can act).
 bool TReadThread::SetupReadEvent()
 {
+    FlushWake();
     if (!hComm32Window->WaitForRoom(hCloseEvent) || !ServeLineEvents())
         return false;
     TReadTimer timer(hCommFile->ReadTimeouts(), InputBufferSize, TClock::now());
@@ -218,6 +220,8 @@ TReadThread::TWake TReadThread::WaitForInput(int timeoutMs, int& error)
         int sampleMs = static_cast<int>(std::clamp<int64_t>(untilSample.count(), 0, INT_MAX));
         timeoutMs = timeoutMs < 0 ? sampleMs : std::min(timeoutMs, sampleMs);
     }
+    if (timeoutMs != 0)
+        FlushWake();
     pollfd fds[2] = { { hCloseEvent, POLLIN, 0 }, { hCommFile->Fd(), POLLIN, 0 } };
     int ready = poll(fds, 2, timeoutMs);
     if (ready < 0 && errno != EINTR) {
@@ -289,9 +293,12 @@ bool TReadThread::HandleCommEvent(uint32_t fdwEvtMask)
     return result;
 }
 
+// Posted quietly: blocks posted back to back wake the component once, before the reader next
+// waits. A fast consumer would otherwise wake for each block.
 bool TReadThread::ReceiveData(uint8_t* lpNewString, size_t dwSizeofNewString)
 {
-    if (hComm32Window->Post(CWM_RXDATA, dwSizeofNewString, reinterpret_cast<intptr_t>(lpNewString)))
+    if (hComm32Window->PostQuietly(
+            CWM_RXDATA, dwSizeofNewString, reinterpret_cast<intptr_t>(lpNewString), FWakeOwed))
         return true;
     FreeDataBlock(lpNewString);
     PostHangupCall();
@@ -316,5 +323,12 @@ bool TReadThread::ModemStateChange(uint32_t ModemEvent)
 
 void TReadThread::PostHangupCall()
 {
+    FlushWake();
     (void)hComm32Window->Post(CWM_HANGUP, 0, 0);
+}
+
+void TReadThread::FlushWake()
+{
+    if (std::exchange(FWakeOwed, false))
+        hComm32Window->Wake();
 }

@@ -62,6 +62,8 @@ private:
     bool WaitForReadiness();
     TWake WaitForInput(int timeoutMs, int& error);
     bool ServeLineEvents();
+    // Wakes the component for the blocks posted since the last wait (see ReceiveData).
+    void FlushWake();
 
     // Room for more than one read: the device is asked for all it has, and bytes past the
     // current read are carried over as the start of the next one. Fewer system calls per read.
@@ -73,5 +75,6 @@ private:
     TWallClock::time_point FFirstReadAt {}; // when the first of the bytes in hand was read
     TWallClock::time_point FLastReadAt {};
     bool FHangupSeen = false; // poll reported POLLHUP/POLLERR and no byte came since
+    bool FWakeOwed = false; // blocks were posted quietly and the queue is not signalled yet
     TClock::time_point FNextSample {};
 };
