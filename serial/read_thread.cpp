@@ -2,6 +2,7 @@
 
 #include "serial/platform/data_block.h"
 #include "serial/receive_block.h"
+#include "serial/trace.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -57,7 +58,7 @@ bool TReadThread::ReadUnderTimeouts(TReadTimer& timer)
         case TWake::Ended:
             return EndRead();
         case TWake::Failed:
-            return ReadFailed(error);
+            return ReadFailed("poll", error);
         case TWake::TimedOut:
             if (timer.WaitMs(InHand(), TClock::now()) == 0)
                 return true;
@@ -87,9 +88,9 @@ bool TReadThread::ReadDevice(TReadTimer& timer)
     }
     // Zero after readiness, or nothing to read after POLLHUP/POLLERR: the device is gone.
     if (got == 0 || (got == -EAGAIN && FHangupSeen))
-        return ReadFailed(EIO);
+        return ReadFailed("read (the device is gone)", EIO);
     if (got != -EAGAIN)
-        return ReadFailed(static_cast<int>(-got));
+        return ReadFailed("read", static_cast<int>(-got));
     return true;
 }
 
@@ -146,7 +147,7 @@ bool TReadThread::HandleReadData()
     const size_t markCount = static_cast<size_t>(cut - FMarks.begin());
     TDataBlockPtr block(AllocReceiveBlock(used, FFirstReadAt, markCount));
     if (!block) {
-        PostHangupCall();
+        Fail("allocating a receive block", ENOMEM);
         return false;
     }
     std::memcpy(block.get(), FInputBuffer.data(), used);
@@ -178,12 +179,13 @@ bool TReadThread::EndRead()
     return false;
 }
 
-bool TReadThread::ReadFailed(int error)
+// What is in hand is posted first; a refused post has reported the end of the thread itself.
+bool TReadThread::ReadFailed(const char* function, int error)
 {
-    if (!PostInHand())
-        return false;
-    if (error != EBADF)
-        PostHangupCall();
+    if (PostInHand())
+        Fail(function, error);
+    else
+        TraceFailure(function, error, PortName);
     return false;
 }
 
@@ -198,7 +200,7 @@ bool TReadThread::WaitForReadiness()
         case TWake::Ended:
             return EndRead();
         case TWake::Failed:
-            return ReadFailed(error);
+            return ReadFailed("poll", error);
         case TWake::Ready:
             return true;
         case TWake::TimedOut:
@@ -258,8 +260,7 @@ bool TReadThread::ServeLineEvents()
     if (rc < 0)
         return true;
     if (rc > 0) {
-        if (rc != EBADF)
-            PostHangupCall();
+        Fail("SampleLineEvents", rc);
         return false;
     }
     return HandleCommEvent(fired);
@@ -271,8 +272,7 @@ bool TReadThread::HandleCommEvent(uint32_t fdwEvtMask)
     if ((fdwEvtMask & EV_ERR) != 0) {
         uint32_t errors = 0;
         if (int rc = hCommFile->ClearCommError(errors); rc != 0) {
-            if (rc != EBADF)
-                PostHangupCall();
+            Fail("ClearCommError", rc);
             return false;
         }
         AddErrorWordMarks(errors);
@@ -287,9 +287,8 @@ bool TReadThread::HandleCommEvent(uint32_t fdwEvtMask)
             return false;
         result = true;
     }
-    // A wait that reports none of the events asked for.
     if (!result)
-        PostHangupCall();
+        Fail("a line-event wait reporting none of the events asked for", 0);
     return result;
 }
 
@@ -301,7 +300,7 @@ bool TReadThread::ReceiveData(uint8_t* lpNewString, size_t dwSizeofNewString)
             CWM_RXDATA, dwSizeofNewString, reinterpret_cast<intptr_t>(lpNewString), FWakeOwed))
         return true;
     FreeDataBlock(lpNewString);
-    PostHangupCall();
+    Fail("posting received data (the component's queue is full)", ENOBUFS);
     return false;
 }
 
@@ -309,7 +308,7 @@ bool TReadThread::ReceiveError(uint32_t EvtMask)
 {
     if (hComm32Window->Post(CWM_RXERROR, 0, static_cast<intptr_t>(EvtMask)))
         return true;
-    PostHangupCall();
+    Fail("posting line errors (the component's queue is full)", ENOBUFS);
     return false;
 }
 
@@ -317,7 +316,7 @@ bool TReadThread::ModemStateChange(uint32_t ModemEvent)
 {
     if (hComm32Window->Post(CWM_MODEMSTATE, 0, static_cast<intptr_t>(ModemEvent)))
         return true;
-    PostHangupCall();
+    Fail("posting a modem event (the component's queue is full)", ENOBUFS);
     return false;
 }
 
@@ -325,6 +324,13 @@ void TReadThread::PostHangupCall()
 {
     FlushWake();
     (void)hComm32Window->Post(CWM_HANGUP, 0, 0);
+}
+
+void TReadThread::Fail(const char* function, int error)
+{
+    TraceFailure(function, error, PortName);
+    if (!EndsSilently(error))
+        PostHangupCall();
 }
 
 void TReadThread::FlushWake()

@@ -68,7 +68,7 @@ bool TMessageQueue::Push(uint32_t msg, uintptr_t wParam, intptr_t lParam, bool& 
     const size_t room = msg == FReservedMsg ? FLimit + FReservedSlots : FLimit;
     if (FMessages.size() >= room)
         return false;
-    FMessages.push_back(TMessage { msg, wParam, lParam, 0 });
+    FMessages.push_back(TMessage { msg, wParam, lParam });
     if (msg == FBlockMsg)
         FBlockBytes += wParam;
     FCount.store(FMessages.size());

@@ -24,7 +24,6 @@ struct TMessage {
     uint32_t Msg = 0;
     uintptr_t WParam = 0;
     intptr_t LParam = 0;
-    intptr_t Result = 0;
 };
 
 struct TQueueWater {
