@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -58,7 +59,7 @@ TEST(DataBlock, ACopyHoldsTheBytesAndTheZeroAfterThem)
             bytes[i] = static_cast<uint8_t>(i * 7 + 1);
         TDataBlockPtr block(AllocDataBlockCopy(bytes.data(), n));
         ASSERT_NE(block, nullptr) << n;
-        EXPECT_EQ(std::memcmp(block.get(), bytes.data(), n), 0) << n;
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), block.get())) << n;
         EXPECT_EQ(block.get()[n], 0) << n;
     }
     TDataBlockPtr tailed(AllocDataBlockUnfilled(3, 100));
