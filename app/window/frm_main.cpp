@@ -50,8 +50,11 @@ TFrmMain::TFrmMain(TDialogs& dialogs, TFrmMainOptions options, QWidget* parent)
 {
     Q_INIT_RESOURCE(vandrel);
     ui->setupUi(this);
+    FBaseClient = size();
+    FMemo2RightGap = ui->Panel2->width() - (ui->Memo2->x() + ui->Memo2->width());
+    FExitRightOffset = ui->Panel2->width() - ui->BitBtn1->x();
     setFont(WindowFont());
-    // Labels size themselves to their text, as designed; the fallback font runs wider.
+    // Labels size themselves to their text; the fallback font runs wider than the base one.
     for (QLabel* label :
         { ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7 })
         label->adjustSize();
@@ -269,30 +272,27 @@ bool TFrmMain::eventFilter(QObject* watched, QEvent* event)
 
 void TFrmMain::PlacePanel2Anchors()
 {
-    // Designed at a panel width of 733: the send pane keeps its right distance, Exit its offset.
-    constexpr int DesignWidth = 733;
+    // The send pane keeps its right distance as the row grows, Exit its offset from the edge.
     const int width = ui->Panel2->width();
     QRect memo = ui->Memo2->geometry();
-    memo.setWidth(554 + width - DesignWidth);
+    memo.setWidth(width - FMemo2RightGap - memo.x());
     ui->Memo2->setGeometry(memo);
-    ui->BitBtn1->move(651 + width - DesignWidth, ui->BitBtn1->y());
+    ui->BitBtn1->move(width - FExitRightOffset, ui->BitBtn1->y());
 }
 
-QSize LeastClientSize(QSize frame)
+QSize LeastClientSize(QSize frame, QSize baseClient)
 {
     // Until the window manager has framed the window, assume a usual frame rather than none.
-    // A frame thinner than the one the layout was designed with must not push the designed
-    // client area (733 x 424) up to the outer bound, so the bound never exceeds it.
-    const QSize usualFrame(16, 39);
-    const QSize least(627, 444);
-    const QSize designedClient(733, 424);
-    return (least - (frame.isEmpty() ? usualFrame : frame)).boundedTo(designedClient);
+    // A frame thinner than the usual one must not push the base client area up to the outer
+    // bound, so the bound never exceeds it.
+    const QSize outerFrame = frame.isEmpty() ? FormGeometry::UsualFrame : frame;
+    return (FormGeometry::LeastOuter - outerFrame).boundedTo(baseClient);
 }
 
 void TFrmMain::UpdateLeastSize()
 {
     // The least size bounds the outer window; Qt bounds the client area, so take the frame off.
-    setMinimumSize(LeastClientSize(frameGeometry().size() - geometry().size()));
+    setMinimumSize(LeastClientSize(frameGeometry().size() - geometry().size(), FBaseClient));
 }
 
 void TFrmMain::showEvent(QShowEvent* event)
