@@ -18,6 +18,7 @@
 namespace Ui {
 class TFrmMain;
 }
+class QKeyEvent;
 class QMenu;
 class TCommPump;
 class TDialogs;
@@ -49,6 +50,8 @@ public:
     qint64 TXNum() const { return FTXNum; }
     // The client size the form file gives the window.
     QSize BaseClientSize() const { return FBaseClient; }
+    // The whole status text; the line itself may show it elided.
+    QString StatusText() const;
 
     void FormCreate();
     void BitBtn1Click();
@@ -87,12 +90,16 @@ private:
     void BuildSystemMenu();
     void SetSwitchState(bool open);
     void ShowStatus();
+    void SetStatus(const QString& text);
     void ShowRxNum();
     void ShowTxNum();
     void SendText(const QByteArray& text);
     void SendFile(const QString& fileName);
     void ComboBox2Typed();
     bool ComboBox2KeyPress(QChar Key);
+    // True when the key must not reach the baud box.
+    bool ComboBox2KeyFilter(const QKeyEvent& key);
+    QString BaudKeys(const QString& text);
     // True when the keystroke was the send command and must go no further.
     bool Memo2KeyDown(int Key, Qt::KeyboardModifiers Shift);
     void DefaultSysCommand(quint32 command);
