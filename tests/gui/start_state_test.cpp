@@ -21,7 +21,7 @@ void AddTtyEntry(const QString& root, const QString& name, int uartType)
 
 } // namespace
 
-TEST_F(WindowTest, StartStateMatchesTheDesign)
+TEST_F(WindowTest, StartsInItsDefaultState)
 {
     MakeWindow();
     auto& ui = Ui();
