@@ -203,9 +203,11 @@ void TFrmMain::btnSwitchClick()
             return;
         }
         comm1.StartComm();
+        ReceiveSessionStarts();
         SetSwitchState(true);
     } else {
         comm1.StopComm();
+        ReceiveSessionEnds();
         SetSwitchState(false);
     }
     ShowStatus();
@@ -244,6 +246,7 @@ void TFrmMain::Comm1RequestHangup(TComm&)
     if (ui->btnSwitch->text() != CloseCaption)
         return;
     comm1.StopComm();
+    ReceiveSessionEnds();
     SetSwitchState(false);
     ShowStatus();
     ui->edStatus->setText(QStringLiteral(" STATUS: COM Port Lost"));
