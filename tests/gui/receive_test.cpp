@@ -13,6 +13,9 @@ protected:
     void Open()
     {
         MakeWindow();
+        // The writer says once, as it starts, that it has nothing to send: a message that must
+        // be out of the queue before a test counts on the queue holding only received data.
+        Window().Comm1().OnSendDataEmpty = [this](TComm&) { ++FEmptyNotices; };
         OpenPty(FPty);
     }
     // Sends `bytes` from the device and waits until the window has counted them all.
@@ -26,7 +29,8 @@ protected:
     // Sends `bytes` and waits, without running the event loop, until the reader has posted them.
     void PostWithoutShowing(const QByteArray& bytes)
     {
-        ASSERT_TRUE(WaitFor([&] { return Window().Comm1().Handle().Pending() == 0; }));
+        ASSERT_TRUE(
+            WaitFor([&] { return FEmptyNotices > 0 && Window().Comm1().Handle().Pending() == 0; }));
         FPty.Write(bytes);
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (Window().Comm1().Handle().Pending() == 0 && std::chrono::steady_clock::now() < limit)
@@ -40,6 +44,7 @@ protected:
     }
 
     TPtyMaster FPty;
+    int FEmptyNotices = 0;
 };
 
 TEST_F(ReceiveTest, TextIsShownAndCounted)
