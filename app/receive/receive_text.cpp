@@ -72,11 +72,13 @@ void TReceiveText::Clear()
     }
     FSegments.clear();
     FLength = 0;
+    FLastRank = {};
 }
 
 char16_t TReceiveText::At(qsizetype pos) const
 {
-    const TSegment& segment = FSegments[SegmentOf(pos)];
+    const std::size_t index = SegmentOf(pos);
+    const TSegment& segment = FSegments[index];
     const TChunk& chunk = FChunks[segment.Chunk];
     const qsizetype offset = pos - segment.Unit;
     if (segment.Hex) {
@@ -87,7 +89,7 @@ char16_t TReceiveText::At(qsizetype pos) const
     const uint8_t code = chunk.Bytes[std::size_t(segment.Byte + offset)];
     if (code != ReceiveCodes::Escape)
         return ReceiveCodes::Units[code];
-    return chunk.Escaped[std::size_t(EscapesBefore(segment, offset))];
+    return chunk.Escaped[std::size_t(EscapesBefore(index, offset))];
 }
 
 QString TReceiveText::Mid(qsizetype pos, qsizetype count) const
@@ -145,10 +147,20 @@ qsizetype TReceiveText::SegmentEnd(std::size_t segment) const
     return segment + 1 < FSegments.size() ? FSegments[segment + 1].Unit : FLength;
 }
 
-qsizetype TReceiveText::EscapesBefore(const TSegment& segment, qsizetype offset) const
+// The index in its chunk's Escaped of the first escaped unit at or after `offset` in `segment`.
+qsizetype TReceiveText::EscapesBefore(std::size_t segment, qsizetype offset) const
 {
-    const uint8_t* start = FChunks[segment.Chunk].Bytes.get() + segment.Byte;
-    return segment.FirstEscape + std::count(start, start + offset, ReceiveCodes::Escape);
+    const TSegment& found = FSegments[segment];
+    const uint8_t* start = FChunks[found.Chunk].Bytes.get() + found.Byte;
+    qsizetype from = 0;
+    qsizetype escapes = found.FirstEscape;
+    if (FLastRank.Segment == segment && FLastRank.Offset <= offset) {
+        from = FLastRank.Offset;
+        escapes = FLastRank.Escapes;
+    }
+    escapes += std::count(start + from, start + offset, ReceiveCodes::Escape);
+    FLastRank = { segment, offset, escapes };
+    return escapes;
 }
 
 void TReceiveText::SpellHex(const uint8_t* bytes, qsizetype n, uint8_t* out)

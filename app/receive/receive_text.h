@@ -70,12 +70,20 @@ private:
     TChunk& Room(bool hex);
     std::size_t SegmentOf(qsizetype pos) const;
     qsizetype SegmentEnd(std::size_t segment) const;
-    qsizetype EscapesBefore(const TSegment& segment, qsizetype offset) const;
+    qsizetype EscapesBefore(std::size_t segment, qsizetype offset) const;
     static void SpellHex(const uint8_t* bytes, qsizetype n, uint8_t* out);
 
     std::vector<TChunk> FChunks;
     std::vector<TSegment> FSegments;
     qsizetype FLength = 0;
+    // The last rank found, where the next look-up (the wrap going on after an append, the next
+    // row painted) usually starts its count.
+    struct TRank {
+        std::size_t Segment = SIZE_MAX;
+        qsizetype Offset = 0;
+        qsizetype Escapes = 0;
+    };
+    mutable TRank FLastRank;
 };
 
 template <class F> void TReceiveText::ForEachSpan(qsizetype from, qsizetype to, F&& f) const
@@ -90,7 +98,7 @@ template <class F> void TReceiveText::ForEachSpan(qsizetype from, qsizetype to, 
         const qsizetype end = std::min(to, SegmentEnd(index));
         const qsizetype offset = from - segment.Unit;
         if (!segment.Hex) {
-            const char16_t* escaped = chunk.Escaped.data() + EscapesBefore(segment, offset);
+            const char16_t* escaped = chunk.Escaped.data() + EscapesBefore(index, offset);
             f(chunk.Bytes.get() + segment.Byte + offset, end - from, from, escaped);
             from = end;
         } else {
