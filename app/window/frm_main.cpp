@@ -244,9 +244,11 @@ void TFrmMain::btnSwitchClick()
             return;
         }
         comm1.StartComm();
+        ReceiveSessionStarts();
         SetSwitchState(true);
     } else {
         comm1.StopComm();
+        ReceiveSessionEnds();
         SetSwitchState(false);
     }
     ShowStatus();
@@ -295,6 +297,7 @@ void TFrmMain::Comm1RequestHangup(TComm&)
     if (ui->btnSwitch->text() != CloseCaption)
         return;
     comm1.StopComm();
+    ReceiveSessionEnds();
     SetSwitchState(false);
     ShowStatus();
     SetStatus(QStringLiteral(" STATUS: COM Port Lost"));

@@ -93,6 +93,13 @@ private:
     void SetStatus(const QString& text);
     void ShowRxNum();
     void ShowTxNum();
+    // A port session's received text starts and ends whole: at open, and at close or hang-up
+    // once the session's last blocks are shown, what the decoder holds is shown and it starts
+    // afresh.
+    void ReceiveSessionStarts();
+    void ReceiveSessionEnds();
+    void FlushDecoderWhenDrained();
+    void FlushDecoder();
     void SendText(const QByteArray& text);
     void SendFile(const QString& fileName);
     void ComboBox2Typed();
@@ -117,7 +124,9 @@ private:
     std::array<QPixmap, 2> ImageList1;
     QMenu* FSystemMenu = nullptr; // owned by the window
     TReceiveTextDecoder FDecoder;
+    TDecodedText FDecoded;
     bool FDecoderInUse = false;
+    bool FSessionDraining = false; // a closed session's last blocks still wait in the queue
     bool FBaudTyping = false;
 
     // From the form file, before any resize: what the bottom row keeps as it grows.
