@@ -20,6 +20,8 @@ class TFrmMain;
 class QMenu;
 class TCommPump;
 class TDialogs;
+class TSendQueue;
+struct TSendEnd;
 
 // What the window takes from its surroundings; tests replace each.
 struct TFrmMainOptions {
@@ -92,6 +94,8 @@ private:
     void ShowTxNum();
     void SendText(const QByteArray& text);
     void SendFile(const QString& fileName);
+    TSendQueue& SendQueue();
+    void SendEnded(const TSendEnd& end);
     void ComboBox2Typed();
     bool ComboBox2KeyPress(QChar Key);
     // True when the keystroke was the send command and must go no further.
@@ -110,6 +114,8 @@ private:
     QTimer Timer1;
     std::array<QPixmap, 2> ImageList1;
     QMenu* FSystemMenu = nullptr; // owned by the window
+    TSendQueue* FSendQueue = nullptr; // owned by the window; made at the first send
+    bool FSendNotice = false; // the status line tells of a refused send
     TReceiveTextDecoder FDecoder;
     bool FDecoderInUse = false;
     bool FBaudTyping = false;

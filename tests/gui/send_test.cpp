@@ -232,6 +232,8 @@ TEST_F(SendTest, UnreadableFileShowsTheFileErrorAndSendsNothing)
         path = QStringLiteral("/proc/self/mem");
     Ui().edSendFile->setText(path);
     QTest::mouseClick(Ui().Button4, Qt::LeftButton);
+    // A file that opens but fails at its first read is reported from the send, just after.
+    ASSERT_TRUE(WaitFor([&] { return !FDialogs.Boxes.empty(); }));
     ASSERT_EQ(FDialogs.Boxes.size(), 1u);
     EXPECT_TRUE(FDialogs.Boxes[0].Text.contains(path));
     EXPECT_EQ(FDialogs.Boxes[0].Icon, TMessageIcon::Error);
