@@ -55,10 +55,12 @@ QString TSendQueue::FileSending() const
     return {};
 }
 
+// The writer may post an empty notice for every block when it is faster than the hand-overs,
+// and the engine dispatches them in batches: they meet in one pump at the next turn of the loop.
 void TSendQueue::Room()
 {
     if (Busy())
-        Pump();
+        FNextSlice.start();
 }
 
 void TSendQueue::Cancel()

@@ -36,7 +36,7 @@ class TSendQueue : public QObject {
 public:
     static constexpr qsizetype MaxPiece = 65535; // the most one hand-over takes
     static constexpr qint64 InFlightBytes = 4 << 20;
-    static constexpr int SliceMs = 16;
+    static constexpr int SliceMs = 10;
     static constexpr int RetryMs = 20;
 
     explicit TSendQueue(TComm& comm, QObject* parent = nullptr);
