@@ -22,6 +22,8 @@ class QKeyEvent;
 class QMenu;
 class TCommPump;
 class TDialogs;
+class TSendQueue;
+struct TSendEnd;
 
 // What the window takes from its surroundings; tests replace each.
 struct TFrmMainOptions {
@@ -102,6 +104,8 @@ private:
     void FlushDecoder();
     void SendText(const QByteArray& text);
     void SendFile(const QString& fileName);
+    TSendQueue& SendQueue();
+    void SendEnded(const TSendEnd& end);
     void ComboBox2Typed();
     bool ComboBox2KeyPress(QChar Key);
     // True when the key must not reach the baud box.
@@ -123,6 +127,8 @@ private:
     QTimer Timer1;
     std::array<QPixmap, 2> ImageList1;
     QMenu* FSystemMenu = nullptr; // owned by the window
+    TSendQueue* FSendQueue = nullptr; // owned by the window; made at the first send
+    bool FSendNotice = false; // the status line tells of a refused send
     TReceiveTextDecoder FDecoder;
     TDecodedText FDecoded;
     bool FDecoderInUse = false;
