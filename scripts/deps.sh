@@ -1,6 +1,6 @@
 # Sourced by the other scripts: installs the Debian packages Vandrel needs that are missing.
 vandrel_packages=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev qt6-base-dev qt6-base-dev-tools
-  libgl-dev libgtest-dev libgmock-dev fonts-wqy-microhei xvfb xauth python3)
+  libgl-dev libgtest-dev libgmock-dev fonts-wqy-microhei xvfb xauth python3 ser2net)
 
 vandrel_install_missing() {
   local missing=()

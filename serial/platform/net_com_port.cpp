@@ -85,9 +85,9 @@ void ComPortRequests(const TDCB& dcb, const TDCB* last, std::vector<uint8_t>& wi
 {
     if (!last || dcb.BaudRate != last->BaudRate) {
         const uint32_t rate = dcb.BaudRate;
-        const uint8_t bytes[4] = { static_cast<uint8_t>(rate >> 24),
-            static_cast<uint8_t>(rate >> 16), static_cast<uint8_t>(rate >> 8),
-            static_cast<uint8_t>(rate) };
+        const uint8_t bytes[4]
+            = { static_cast<uint8_t>(rate >> 24), static_cast<uint8_t>(rate >> 16),
+                  static_cast<uint8_t>(rate >> 8), static_cast<uint8_t>(rate) };
         ComPortCommand(SetBaudRate, bytes, 4, wire);
         required.set(static_cast<size_t>(TComPortItem::BaudRate));
     }

@@ -13,10 +13,10 @@
 
 namespace ComPort {
 // Client command codes; the server answers with the same code plus ServerOffset.
-constexpr uint8_t Signature = 0, SetBaudRate = 1, SetDataSize = 2, SetParity = 3,
-                  SetStopSize = 4, SetControl = 5, NotifyLineState = 6, NotifyModemState = 7,
-                  FlowControlSuspend = 8, FlowControlResume = 9, SetLineStateMask = 10,
-                  SetModemStateMask = 11, PurgeData = 12;
+constexpr uint8_t Signature = 0, SetBaudRate = 1, SetDataSize = 2, SetParity = 3, SetStopSize = 4,
+                  SetControl = 5, NotifyLineState = 6, NotifyModemState = 7, FlowControlSuspend = 8,
+                  FlowControlResume = 9, SetLineStateMask = 10, SetModemStateMask = 11,
+                  PurgeData = 12;
 constexpr uint8_t ServerOffset = 100;
 
 // SET-CONTROL values.

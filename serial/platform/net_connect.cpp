@@ -17,8 +17,8 @@ struct TScheme {
     const char* Prefix;
     TNetProtocol Protocol;
 };
-constexpr TScheme Schemes[] = { { "rfc2217://", TNetProtocol::Rfc2217 },
-    { "tcp://", TNetProtocol::Raw } };
+constexpr TScheme Schemes[]
+    = { { "rfc2217://", TNetProtocol::Rfc2217 }, { "tcp://", TNetProtocol::Raw } };
 
 const TScheme* SchemeOf(const std::string& name)
 {

@@ -28,8 +28,8 @@ struct TNetAddress {
     socklen_t Length = 0;
 };
 // Resolves host and numeric port to addresses: 0, or a getaddrinfo error (EAI_*).
-using TNetResolver
-    = std::function<int(const std::string& host, const std::string& port, std::vector<TNetAddress>&)>;
+using TNetResolver = std::function<int(
+    const std::string& host, const std::string& port, std::vector<TNetAddress>&)>;
 int SystemResolve(const std::string& host, const std::string& port, std::vector<TNetAddress>& out);
 
 // The errno that stands for a resolver failure: ENXIO for a name that does not resolve,

@@ -221,8 +221,8 @@ int TNetDevice::AwaitReplies(const TComPortItems& required, const TComPortItems&
     const TClock::time_point start = TClock::now();
     int error = 0;
     // The items a server may leave unanswered get only their short time.
-    if (WaitUntil([&] { return answered(required | optional); }, start + FLimits.OptionalReply,
-            error))
+    if (WaitUntil(
+            [&] { return answered(required | optional); }, start + FLimits.OptionalReply, error))
         return 0;
     if (error != 0)
         return error;
@@ -279,7 +279,8 @@ ssize_t TNetDevice::WriteTelnet(const uint8_t* data, size_t size)
     if (FWire.size() == chunk)
         return sent;
     size_t taken = 0, encoded = 0;
-    while (taken < chunk && encoded + EncodedWidth(data[taken], binary) <= static_cast<size_t>(sent))
+    while (
+        taken < chunk && encoded + EncodedWidth(data[taken], binary) <= static_cast<size_t>(sent))
         encoded += EncodedWidth(data[taken++], binary);
     if (encoded < static_cast<size_t>(sent)) {
         FPending.push_back(FWire[encoded + 1]);
