@@ -151,15 +151,18 @@ bool TNetDevice::WaitUntil(
 {
     bool result = false;
     for (;;) {
-        std::unique_lock lock(FStateLock);
-        auto finished = [&] { return done() || FLost != 0; };
-        if (FReaderStarted.load())
-            result = FStateChanged.wait_until(lock, deadline, finished);
-        else
+        {
+            std::unique_lock lock(FStateLock);
+            auto finished = [&] { return done() || FLost != 0; };
             result = finished();
-        if (result || FReaderStarted.load() || TClock::now() >= deadline)
-            break;
-        lock.unlock();
+            if (result || TClock::now() >= deadline)
+                break;
+            // No reply comes before the request is out: a full socket is seen to first.
+            if (FReaderStarted.load() && !PendingOutput()) {
+                result = FStateChanged.wait_until(lock, deadline, finished);
+                break;
+            }
+        }
         PumpOnce(deadline);
     }
     {
@@ -173,20 +176,30 @@ bool TNetDevice::WaitUntil(
     return result;
 }
 
-// Looks at the socket for at most a short slice, as the reader would; data read here is held
-// for the reader.
+bool TNetDevice::PendingOutput()
+{
+    std::lock_guard lock(FSendLock);
+    return FPendingOffset < FPending.size();
+}
+
+// Waits a short slice for the socket: sends what a full socket left over once it can take
+// more, and while the reader has not started, reads what came and holds the data for it.
 void TNetDevice::PumpOnce(TClock::time_point deadline)
 {
     std::lock_guard lock(FReceiveLock);
-    if (FReaderStarted.load() || FReceiveEnd != 0)
+    const bool reading = !FReaderStarted.load() && FReceiveEnd == 0;
+    const bool writing = PendingOutput();
+    if (!reading && !writing)
         return;
-    {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now());
+    pollfd socket { FFd, static_cast<short>((reading ? POLLIN : 0) | (writing ? POLLOUT : 0)), 0 };
+    if (poll(&socket, 1, static_cast<int>(std::clamp<int64_t>(left.count(), 0, PumpSliceMs))) <= 0)
+        return;
+    if (writing) {
         std::lock_guard sendLock(FSendLock);
         (void)Flush();
     }
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now());
-    pollfd in { FFd, POLLIN, 0 };
-    if (poll(&in, 1, static_cast<int>(std::clamp<int64_t>(left.count(), 0, PumpSliceMs))) <= 0)
+    if (!reading || !(socket.revents & (POLLIN | POLLHUP | POLLERR)))
         return;
     uint8_t buffer[4096];
     ssize_t n = Receive(buffer, sizeof buffer);
@@ -423,6 +436,8 @@ std::unique_ptr<TCommDevice> OpenNetDevice(
         error = -fd;
         return nullptr;
     }
+    if (limits.SendBuffer > 0)
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &limits.SendBuffer, sizeof limits.SendBuffer);
     auto device = std::make_unique<TNetDevice>(fd, parsed.Protocol, limits);
     if ((error = device->Start()) != 0)
         return nullptr;

@@ -30,6 +30,9 @@ struct TNetLimits {
     // bits): the open must not stall on them.
     std::chrono::milliseconds OptionalReply { 250 };
     TNetResolver Resolve = SystemResolve;
+    // SO_SNDBUF of the connection; 0 leaves the system's (the tests make it small to meet a
+    // full socket).
+    int SendBuffer = 0;
 };
 
 class TNetDevice : public TCommDevice {
@@ -74,6 +77,7 @@ private:
     // or a failed connection (`error`).
     bool WaitUntil(const std::function<bool()>& done, TClock::time_point deadline, int& error);
     void PumpOnce(TClock::time_point deadline);
+    bool PendingOutput();
     void PingIfHeld();
     int AwaitReplies(const TComPortItems& required, const TComPortItems& optional,
         const std::array<uint64_t, ComPortItemCount>& before);
