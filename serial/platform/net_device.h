@@ -63,7 +63,7 @@ public:
     int ClearCommError(uint32_t& errors) override;
     int GetCommModemStatus(uint32_t& status) override;
     // Break on or off (SET-CONTROL); EOPNOTSUPP on a raw connection.
-    int SetBreak(bool on);
+    int SetBreak(bool on) override;
 
 private:
     using TClock = std::chrono::steady_clock;

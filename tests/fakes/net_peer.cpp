@@ -196,13 +196,18 @@ void TComPortPeer::Answer(const std::vector<uint8_t>& payload, std::vector<uint8
     const uint8_t value = payload.size() > 1 ? payload[1] : 0;
     const bool modemLine = command == ComPort::SetControl && value >= 7 && value <= 12;
     if (command == ComPort::SetLineStateMask || command == ComPort::SetModemStateMask
-        || command == ComPort::PurgeData || (modemLine && !FScript.AnswerDtrRts))
+        || command == ComPort::PurgeData || (modemLine && !FScript.AnswerDtrRts)
+        || (command == ComPort::SetBaudRate && !FScript.AnswerRate))
         return;
     if (command == ComPort::SetBaudRate && !FScript.DataBeforeRateReply.empty())
         TelnetEscape(
             FScript.DataBeforeRateReply.data(), FScript.DataBeforeRateReply.size(), true, answer);
     std::vector<uint8_t> reply = payload;
     reply[0] = static_cast<uint8_t>(command + ComPort::ServerOffset);
+    if (command == ComPort::SetBaudRate && FScript.RateReply != 0 && reply.size() == 5) {
+        for (int i = 0; i < 4; ++i)
+            reply[1 + i] = static_cast<uint8_t>(FScript.RateReply >> (24 - 8 * i));
+    }
     TelnetSubnegotiation(OptComPort, reply.data(), reply.size(), answer);
 }
 

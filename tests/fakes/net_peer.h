@@ -43,6 +43,9 @@ struct TComPortScript {
     bool AcceptComPort = true;
     // ser2net on a pty leaves these unanswered.
     bool AnswerDtrRts = false;
+    bool AnswerRate = true;
+    // The rate the server says it set; 0 repeats the one asked for.
+    uint32_t RateReply = 0;
     // Sent, before the reply, in answer to each SET-BAUDRATE.
     std::vector<uint8_t> DataBeforeRateReply;
     // Read pace: at most this many bytes per millisecond (0: as fast as they come).

@@ -71,9 +71,19 @@ TEST_F(NetDevice, TheOpenSetsTheReportMasksPurgesAndSendsTheLineSettings)
 TEST_F(NetDevice, LineStateReportsBecomeReceiveErrorsAndModemReportsModemEvents)
 {
     Open();
+    std::vector<TLineErrorKind> kinds;
+    Comm->OnLineErrors = [&](TComm&, const TLineErrorMark* marks, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            kinds.push_back(marks[i].Kind);
+    };
     Peer->Send(Notify(ComPort::NotifyLineState, ComPort::LineFraming | ComPort::LineParity));
     ASSERT_TRUE(DispatchUntil(*Comm, [&] { return Log->Count(TEventKind::Error) == 1; }));
     EXPECT_EQ(Log->Events.back().Value, CE_FRAME | CE_RXPARITY);
+    // The marks travel with the next data block.
+    Peer->Send({ 'x' });
+    ASSERT_TRUE(DispatchUntil(*Comm, [&] { return !Log->Received().empty(); }));
+    EXPECT_EQ(
+        kinds, (std::vector<TLineErrorKind> { TLineErrorKind::Framing, TLineErrorKind::Parity }));
 
     Peer->Send(Notify(
         ComPort::NotifyModemState, ComPort::ModemCd | ComPort::ModemDeltaCd | ComPort::ModemCts));
@@ -135,19 +145,38 @@ TEST_F(NetDevice, AnsweredModemLinesAndRatesAreReadBack)
 
 TEST_F(NetDevice, BreakGoesOutAsSetControl)
 {
-    Peer = std::make_unique<TComPortPeer>();
-    int error = 0;
-    std::unique_ptr<TNetDevice> device(
-        static_cast<TNetDevice*>(OpenNetDevice(Peer->Name(), error).release()));
-    ASSERT_TRUE(device) << error;
-    EXPECT_EQ(device->SetBreak(true), 0);
-    EXPECT_EQ(device->SetBreak(false), 0);
+    Open();
+    EXPECT_EQ(Comm->SetCommBreak(), 0);
+    EXPECT_EQ(Comm->ClearCommBreak(), 0);
     ASSERT_TRUE(Peer->WaitFor([](const TComPortPeer& p) {
-        return p.Commands().size() >= 4
+        return p.Commands().size() >= 2
             && p.Commands()[p.Commands().size() - 2]
             == TBytes { ComPort::SetControl, ComPort::BreakOn }
         && p.Commands().back() == TBytes { ComPort::SetControl, ComPort::BreakOff };
     }));
+}
+
+TEST_F(NetDevice, TheAppliedRateIsTheOneTheServerReports)
+{
+    TComPortScript script;
+    script.RateReply = 57600;
+    Comm->SetBaudRate(1234567);
+    Open(script);
+    EXPECT_EQ(Comm->AppliedBaudRate(), 57600u);
+    EXPECT_EQ(Comm->LastSettingsError(), 0);
+}
+
+TEST_F(NetDevice, AServerThatNeverConfirmsTheRateLeavesItUnknownWithAReason)
+{
+    TComPortScript script;
+    script.AnswerRate = false;
+    TNetLimits limits;
+    limits.Reply = std::chrono::milliseconds(300);
+    Open(script, limits);
+    EXPECT_EQ(Comm->AppliedBaudRate(), 0u);
+    Comm->SetBaudRate(19200);
+    EXPECT_EQ(Comm->LastSettingsError(), ETIMEDOUT);
+    EXPECT_TRUE(Comm->IsOpen()) << "a missing reply does not fail the port";
 }
 
 // The writer sends data full of IAC while the user-interface thread changes the rate, through a
