@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QMenu;
@@ -68,6 +69,14 @@ public:
     // faster and was found to give the same widths as the font itself.
     bool MeasuresUnhinted() const { return FMeasuresUnhinted; }
 
+    // Draws the text [from, to) on a red background: what is shown there came with a line error.
+    // Marks are given in text order and go when the pane is cleared.
+    void MarkLineError(qsizetype from, qsizetype to);
+    const std::vector<std::pair<qsizetype, qsizetype>>& LineErrorMarks() const
+    {
+        return FErrorMarks;
+    }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -94,6 +103,7 @@ private:
     int VisibleRows() const;
     void PaintRow(QPainter& painter, qsizetype row, int top);
     void PaintRuns(QPainter& painter, int baseline, qsizetype from, qsizetype to);
+    void PaintErrorMarks(QPainter& painter, qsizetype rowStart, int top);
     void PaintCaret(QPainter& painter);
     void SelectWordAt(QPoint viewportPoint);
     void DragTo(QPoint viewportPoint);
@@ -113,4 +123,5 @@ private:
     // Reused while painting, so a repaint allocates nothing per row.
     QString FRowText;
     std::vector<int> FRowXs;
+    std::vector<std::pair<qsizetype, qsizetype>> FErrorMarks; // [from, to), in text order
 };
