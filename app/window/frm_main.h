@@ -3,6 +3,7 @@
 // counters; its behaviour lives in the handlers below, named for control and event.
 
 #include "app/receive/receive_decoder.h"
+#include "app/window/form_geometry.h"
 #include "serial/comm.h"
 
 #include <QDateTime>
@@ -17,6 +18,7 @@
 namespace Ui {
 class TFrmMain;
 }
+class QKeyEvent;
 class QMenu;
 class TCommPump;
 class TDialogs;
@@ -33,10 +35,6 @@ struct TFrmMainOptions {
 constexpr quint32 SC_SIZE = 0xF000, SC_MOVE = 0xF010, SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030,
                   SC_CLOSE = 0xF060, SC_KEYMENU = 0xF100, SC_RESTORE = 0xF120, SC_ABOUT = 0xF200;
 
-// The least client size that keeps the outer window at 627 x 444 or more, given the frame's
-// size (empty while the window is not framed yet), but never more than the designed client size.
-QSize LeastClientSize(QSize frame);
-
 class TFrmMain : public QWidget {
     Q_OBJECT
 public:
@@ -50,6 +48,10 @@ public:
     bool Pinned() const { return OnTop; }
     qint64 RXNum() const { return FRXNum; }
     qint64 TXNum() const { return FTXNum; }
+    // The client size the form file gives the window.
+    QSize BaseClientSize() const { return FBaseClient; }
+    // The whole status text; the line itself may show it elided.
+    QString StatusText() const;
 
     void FormCreate();
     void BitBtn1Click();
@@ -88,12 +90,16 @@ private:
     void BuildSystemMenu();
     void SetSwitchState(bool open);
     void ShowStatus();
+    void SetStatus(const QString& text);
     void ShowRxNum();
     void ShowTxNum();
     void SendText(const QByteArray& text);
     void SendFile(const QString& fileName);
     void ComboBox2Typed();
     bool ComboBox2KeyPress(QChar Key);
+    // True when the key must not reach the baud box.
+    bool ComboBox2KeyFilter(const QKeyEvent& key);
+    QString BaudKeys(const QString& text);
     // True when the keystroke was the send command and must go no further.
     bool Memo2KeyDown(int Key, Qt::KeyboardModifiers Shift);
     void DefaultSysCommand(quint32 command);
@@ -113,6 +119,11 @@ private:
     TReceiveTextDecoder FDecoder;
     bool FDecoderInUse = false;
     bool FBaudTyping = false;
+
+    // From the form file, before any resize: what the bottom row keeps as it grows.
+    QSize FBaseClient;
+    int FMemo2RightGap = 0;
+    int FExitRightOffset = 0;
 
     bool OnTop = false;
     bool FShowText = false;
