@@ -92,7 +92,7 @@ protected:
                 .arg(ui.cbAutoSend->isChecked()),
             ui.SpinEdit1->text() + QStringLiteral(" ms, timer %1").arg(Window().Timer().interval()),
             ui.edPath->text(),
-            ui.edStatus->text(),
+            Window().StatusText(),
             QStringLiteral("comm %1 %2 %3 %4 %5 xon=%6/%7 cts=%8 dtr=%9 rts=%10")
                 .arg(QString::fromStdString(comm.CommName()))
                 .arg(comm.BaudRate())
@@ -279,7 +279,7 @@ TEST_F(SettingsRestore, NamedPortOpensOnceTheWindowIsUp)
     EXPECT_EQ(Ui().btnSwitch->text(), QStringLiteral("Open COM")) << "not before the window is up";
     OpenOnceShown(Window());
     ASSERT_TRUE(WaitFor([&] { return Ui().btnSwitch->text() == QStringLiteral("Close COM"); }));
-    EXPECT_EQ(Ui().edStatus->text(),
+    EXPECT_EQ(Window().StatusText(),
         QStringLiteral(" STATUS: %1 Opened 57600 None 8 1").arg(pty.SlaveName()));
     pty.Write("hello");
     EXPECT_TRUE(WaitFor([&] { return Window().RXNum() == 5; }));
