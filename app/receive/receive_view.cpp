@@ -78,6 +78,7 @@ void TReceiveView::AppendText(QStringView text)
 void TReceiveView::Clear()
 {
     FStore->Clear();
+    FErrorMarks.clear();
     FAnchor = FCaret = 0;
     FDragging = false;
     ScrollToEndLater();
@@ -378,6 +379,8 @@ void TReceiveView::PaintRow(QPainter& painter, qsizetype row, int top)
     const qsizetype from = std::clamp<qsizetype>(std::min(FAnchor, FCaret) - start, 0, length);
     const qsizetype to = std::clamp<qsizetype>(std::max(FAnchor, FCaret) - start, 0, length);
     const int baseline = top + FAscent;
+    if (!FErrorMarks.empty())
+        PaintErrorMarks(painter, start, top);
     painter.setPen(Qt::black);
     PaintRuns(painter, baseline, 0, from);
     if (from < to) {
@@ -404,6 +407,30 @@ void TReceiveView::PaintRuns(QPainter& painter, int baseline, qsizetype from, qs
             painter.drawText(QPointF(x, baseline), FRowText.mid(runStart, i - runStart));
         }
         runStart = i + 1;
+    }
+}
+
+void TReceiveView::MarkLineError(qsizetype from, qsizetype to)
+{
+    from = std::clamp<qsizetype>(from, 0, FStore->Length());
+    to = std::clamp<qsizetype>(to, from, FStore->Length());
+    if (from == to)
+        return;
+    FErrorMarks.emplace_back(from, to);
+    viewport()->update();
+}
+
+void TReceiveView::PaintErrorMarks(QPainter& painter, qsizetype rowStart, int top)
+{
+    const qsizetype length = FRowText.size();
+    auto mark = std::lower_bound(FErrorMarks.begin(), FErrorMarks.end(), rowStart,
+        [](const std::pair<qsizetype, qsizetype>& m, qsizetype pos) { return m.second <= pos; });
+    for (; mark != FErrorMarks.end() && mark->first < rowStart + length; ++mark) {
+        const qsizetype from = std::clamp<qsizetype>(mark->first - rowStart, 0, length);
+        const qsizetype to = std::clamp<qsizetype>(mark->second - rowStart, 0, length);
+        const qreal left = SideMargin + qreal(FRowXs[std::size_t(from)]) / Units;
+        const qreal right = SideMargin + qreal(FRowXs[std::size_t(to)]) / Units;
+        painter.fillRect(QRectF(left, top, right - left, FRowHeight), QColor(0xFF, 0x60, 0x60));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QStringView>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QMenu;
@@ -54,6 +55,14 @@ public:
     // The pane's context menu (Copy, Select All), owned by the caller.
     QMenu* CreateContextMenu(QWidget* parent);
 
+    // Draws the text [from, to) on a red background: what is shown there came with a line error.
+    // Marks are given in text order and go when the pane is cleared.
+    void MarkLineError(qsizetype from, qsizetype to);
+    const std::vector<std::pair<qsizetype, qsizetype>>& LineErrorMarks() const
+    {
+        return FErrorMarks;
+    }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -78,6 +87,7 @@ private:
     int VisibleRows() const;
     void PaintRow(QPainter& painter, qsizetype row, int top);
     void PaintRuns(QPainter& painter, int baseline, qsizetype from, qsizetype to);
+    void PaintErrorMarks(QPainter& painter, qsizetype rowStart, int top);
     void PaintCaret(QPainter& painter);
     void SelectWordAt(QPoint viewportPoint);
     void DragTo(QPoint viewportPoint);
@@ -95,4 +105,5 @@ private:
     // Reused while painting, so a repaint allocates nothing per row.
     QString FRowText;
     std::vector<int> FRowXs;
+    std::vector<std::pair<qsizetype, qsizetype>> FErrorMarks; // [from, to), in text order
 };

@@ -80,8 +80,9 @@ TEST_F(WindowTest, PortListIsSortedAndFirstPortSelected)
     QStringList items;
     for (int i = 0; i < Ui().ComboBox1->count(); ++i)
         items << Ui().ComboBox1->itemText(i);
+    // Natural order: numbers within names compare as numbers.
     EXPECT_EQ(
-        items, QStringList({ "/dev/ttyACM0", "/dev/ttyS1", "/dev/ttyUSB10", "/dev/ttyUSB2" }));
+        items, QStringList({ "/dev/ttyACM0", "/dev/ttyS1", "/dev/ttyUSB2", "/dev/ttyUSB10" }));
     EXPECT_EQ(Ui().ComboBox1->currentIndex(), 0);
     EXPECT_EQ(Window().Comm1().CommName(), "/dev/ttyACM0");
 }
