@@ -75,7 +75,7 @@ int main(int argc, char** argv)
     TFrmMainOptions options;
     options.SysfsRoot = SysfsRoot();
     TFrmMain FrmMain(dialogs, options);
-    TWindowSettings settings(FrmMain, DefaultSettingsFile());
+    TWindowSettings settings(FrmMain, DefaultSettingsFile(), options.SysfsRoot);
     settings.Apply(commandLine);
     if (!settings.GeometryRestored())
         Centre(FrmMain, app.primaryScreen());

@@ -175,10 +175,10 @@ TCommandOutput AnswerWithoutWindow(const TCommandLine& commandLine, const QStrin
     case TCommandAction::Version:
         return { 0, VersionText() + QLatin1Char('\n'), {} };
     case TCommandAction::List: {
-        QStringList ports;
-        EnumComPorts(ports, sysfsRoot);
-        return { 0, ports.isEmpty() ? QString() : ports.join(QLatin1Char('\n')) + QLatin1Char('\n'),
-            {} };
+        QString lines;
+        for (const TPortEntry& port : ListPorts(sysfsRoot))
+            lines += port.DisplayText() + QLatin1Char('\n');
+        return { 0, lines, {} };
     }
     case TCommandAction::Error:
         return { 2, {}, UsageText() + QLatin1Char('\n') + commandLine.Error + QLatin1Char('\n') };

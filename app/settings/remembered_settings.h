@@ -64,7 +64,9 @@ struct TBytesRule {
 // Adding a setting is adding its line here.
 #define VANDREL_REMEMBERED_SETTINGS(X)                                                             \
     X(QString, PortPath, "port/path", QString(), TTextRule())                                      \
-    X(QString, PortIdentity, "port/identity", QString(), TTextRule())                              \
+    X(QString, PortSerialNumber, "port/serialNumber", QString(), TTextRule())                      \
+    X(QString, PortInterface, "port/interface", QString(), TTextRule())                            \
+    X(QString, PortById, "port/byId", QString(), TTextRule())                                      \
     X(bool, Reconnect, "port/reconnect", true, TFlagRule())                                        \
     X(uint32_t, BaudRate, "line/baudRate", 9600, RangeRule(1, 999999))                             \
     X(TParity, Parity, "line/parity", TParity::None, WordRule(ParityWords()))                      \

@@ -1,6 +1,7 @@
 #pragma once
 // The words that name line settings, shared by the settings file and the command line.
 
+#include "app/panel/flow_control.h"
 #include "serial/comm.h"
 
 #include <QString>
@@ -8,9 +9,6 @@
 
 #include <cstdint>
 #include <optional>
-
-// Flow control as one choice; the port component spreads it over several properties.
-enum class TFlowControl : uint8_t { None, XonXoff, RtsCts };
 
 // Words in the order of an enumeration's values, so a value's ordinal is its word's index.
 template <typename E> class TWordList {

@@ -64,19 +64,23 @@ struct TWindowSettings::TControls {
     QLineEdit* edPath = Find<QLineEdit>(window, "edPath");
 };
 
-int ChooseRememberedPort(const QStringList& listed,
-    const std::function<QString(const QString&)>& identityOf, const QString& path,
-    const QString& identity)
+QString RememberedPortName(const QStringList& listed, const TPortIdentity& identity,
+    const std::function<QString(const TPortIdentity&)>& locate)
 {
-    for (qsizetype i = 0; i < listed.size(); ++i)
-        if (identity.isEmpty() ? listed[i] == path : identityOf(listed[i]) == identity)
-            return static_cast<int>(i);
-    return listed.isEmpty() ? -1 : 0;
+    if (identity.Name.isEmpty())
+        return {};
+    const bool pathOnly = !identity.IsUsb() && identity.ById.isEmpty();
+    if (pathOnly && listed.contains(identity.Name))
+        return identity.Name;
+    return locate(identity);
 }
 
-TWindowSettings::TWindowSettings(TFrmMain& window, QString file)
+TWindowSettings::TWindowSettings(
+    TFrmMain& window, QString file, QString sysfsRoot, QString byIdFolder)
     : FWindow(window)
     , FFile(std::move(file))
+    , FSysfsRoot(std::move(sysfsRoot))
+    , FByIdFolder(std::move(byIdFolder))
     , FControls(std::make_unique<TControls>(window))
 {
     if (!FFile.isEmpty())
@@ -102,21 +106,31 @@ void TWindowSettings::ApplyPort(const std::optional<QString>& named)
     QStringList listed;
     for (int i = 0; i < box->count(); ++i)
         listed << box->itemText(i);
-    if (named) {
-        // A path the list does not hold (a pseudo-terminal, a by-id link) is taken as given.
-        int index = box->findText(*named);
-        if (index < 0) {
-            box->addItem(*named);
-            index = box->count() - 1;
-        }
+    const TPortIdentity remembered { FRemembered.PortPath, FRemembered.PortSerialNumber,
+        FRemembered.PortInterface, FRemembered.PortById };
+    const QString name = named
+        ? *named
+        : RememberedPortName(listed, remembered,
+            [this](const TPortIdentity& identity) { return LocatePort(identity, FSysfsRoot); });
+    // Without a name the window keeps the first listed port it chose itself.
+    if (!name.isEmpty())
+        SelectPort(name);
+}
+
+void TWindowSettings::SelectPort(const QString& name)
+{
+    QComboBox* box = FControls->ComboBox1;
+    const int index = box->findText(name);
+    if (index >= 0) {
         Pick(box, index);
-        return;
+    } else if (box->isEditable()) {
+        // A path the list does not hold (a pseudo-terminal, a by-id link) is typed, as by hand.
+        box->setEditText(name);
+        emit box->lineEdit()->textEdited(name);
+    } else {
+        box->addItem(name);
+        Pick(box, box->count() - 1);
     }
-    const int index = ChooseRememberedPort(
-        listed, [](const QString&) { return QString(); }, FRemembered.PortPath,
-        FRemembered.PortIdentity);
-    if (index >= 0)
-        Pick(box, index);
 }
 
 void TWindowSettings::ApplyLine(const TRememberedSettings& start)
@@ -172,10 +186,10 @@ void TWindowSettings::FollowChoices()
 {
     // Connected after the window's own handlers, so these see what the handlers made of a choice.
     const TControls& c = *FControls;
-    Follow(c.ComboBox1, &QComboBox::activated, [&c](TRememberedSettings& s) {
-        s.PortPath = c.ComboBox1->currentText();
-        s.PortIdentity.clear();
-    });
+    connect(c.ComboBox1, &QComboBox::activated, this, &TWindowSettings::RememberPort);
+    if (c.ComboBox1->isEditable())
+        connect(
+            c.ComboBox1->lineEdit(), &QLineEdit::textEdited, this, &TWindowSettings::RememberPort);
     connect(c.ComboBox2, &QComboBox::activated, this, &TWindowSettings::RememberBaudRate);
     connect(c.ComboBox2, &QComboBox::editTextChanged, this, &TWindowSettings::RememberBaudRate);
     Follow(c.ComboBox3, &QComboBox::activated, [&c](TRememberedSettings& s) {
@@ -201,6 +215,18 @@ void TWindowSettings::FollowChoices()
     // The folder box is read-only: only the folder picker changes it.
     Follow(c.edPath, &QLineEdit::textChanged,
         [&c](TRememberedSettings& s) { s.SaveFolder = c.edPath->text(); });
+}
+
+void TWindowSettings::RememberPort()
+{
+    // Identified while the user sees it listed, so it can be found again under another name.
+    const TPortIdentity identity
+        = IdentifyPort(FControls->ComboBox1->currentText(), FSysfsRoot, FByIdFolder);
+    FRemembered.PortPath = identity.Name;
+    FRemembered.PortSerialNumber = identity.SerialNumber;
+    FRemembered.PortInterface = identity.Interface;
+    FRemembered.PortById = identity.ById;
+    Save();
 }
 
 void TWindowSettings::RememberBaudRate()

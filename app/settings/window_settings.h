@@ -2,6 +2,7 @@
 // Brings the remembered settings into the window at start and keeps the user's later choices:
 // each choice is written when it is made, the window's place and size when it closes.
 
+#include "app/ports/port_identity.h"
 #include "app/settings/command_line.h"
 #include "app/settings/remembered_settings.h"
 
@@ -14,18 +15,20 @@
 
 class TFrmMain;
 
-// The index in `listed` of the remembered port, found by its identity when one is remembered,
-// else by its path; the first port when it is gone; -1 when nothing is listed.
-int ChooseRememberedPort(const QStringList& listed,
-    const std::function<QString(const QString&)>& identityOf, const QString& path,
-    const QString& identity);
+// The name to start with for the remembered port: a listed path without more identity as it is,
+// else where `locate` (LocatePort) finds its device now. Empty when the port is gone or none
+// was remembered.
+QString RememberedPortName(const QStringList& listed, const TPortIdentity& identity,
+    const std::function<QString(const TPortIdentity&)>& locate);
 
 class TWindowSettings : public QObject {
     Q_OBJECT
 public:
     // Reads the remembered settings from the INI file `file`; a missing file gives the first
-    // start's. An empty name remembers nothing. User-interface thread only.
-    TWindowSettings(TFrmMain& window, QString file);
+    // start's. An empty name remembers nothing. Ports are listed and identified from sysfsRoot
+    // and byIdFolder. User-interface thread only.
+    TWindowSettings(TFrmMain& window, QString file, QString sysfsRoot,
+        QString byIdFolder = QString::fromLatin1(DefaultByIdFolder));
     ~TWindowSettings() override;
 
     // Puts the remembered settings, the command line's values over them, into the window as the
@@ -43,6 +46,7 @@ protected:
 private:
     struct TControls;
     void ApplyPort(const std::optional<QString>& named);
+    void SelectPort(const QString& name);
     void ApplyLine(const TRememberedSettings& start);
     void ApplyChoices(const TRememberedSettings& start);
     void ApplyWindow(const TRememberedSettings& start);
@@ -50,11 +54,14 @@ private:
     void FollowChoices();
     template <typename Sender, typename Signal, typename Update>
     void Follow(Sender* sender, Signal signal, Update update);
+    void RememberPort();
     void RememberBaudRate();
     void Save();
 
     TFrmMain& FWindow;
     QString FFile;
+    QString FSysfsRoot;
+    QString FByIdFolder;
     std::unique_ptr<TControls> FControls;
     TRememberedSettings FRemembered;
     bool FGeometryRestored = false;

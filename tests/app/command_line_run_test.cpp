@@ -1,5 +1,7 @@
 // The built program, run as a shell would: the answers that need no display, and the exit codes.
 
+#include "support/fake_sysfs.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -33,15 +35,9 @@ protected:
         EXPECT_TRUE(process.waitForFinished(30000)) << arguments.join(' ').toStdString();
         TRun run;
         run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.Out = QString::fromLocal8Bit(process.readAllStandardOutput());
-        run.Err = QString::fromLocal8Bit(process.readAllStandardError());
+        run.Out = QString::fromUtf8(process.readAllStandardOutput());
+        run.Err = QString::fromUtf8(process.readAllStandardError());
         return run;
-    }
-
-    void AddPort(const QString& root, const QString& name)
-    {
-        ASSERT_TRUE(QDir(root).mkpath(name));
-        ASSERT_TRUE(QFile::link(root, root + QLatin1Char('/') + name + QStringLiteral("/device")));
     }
 
     QTemporaryDir FDir;
@@ -65,15 +61,19 @@ TEST_F(CommandLineRun, HelpAndVersionNeedNoDisplay)
     EXPECT_TRUE(version.Err.isEmpty());
 }
 
-TEST_F(CommandLineRun, ListPrintsOnePortPerLine)
+TEST_F(CommandLineRun, ListPrintsOnePortPerLineWithItsDescription)
 {
-    const QString root = FDir.filePath(QStringLiteral("sysfs"));
-    for (const char* name : { "ttyUSB10", "ttyUSB2", "ttyACM0" })
-        AddPort(root, QString::fromLatin1(name));
-    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("tty1"))); // no device: not a port
-    const TRun list = Run({ QStringLiteral("--list") }, root);
+    TFakeSysfs sysfs(FDir.filePath(QStringLiteral("sysfs")));
+    sysfs.AddPort(QStringLiteral("ttyS1"));
+    sysfs.AddUsbPort(QStringLiteral("ttyUSB10"), { "FT232R USB UART", "FTDI", "A10K3", 0 });
+    sysfs.AddUsbPort(QStringLiteral("ttyUSB2"), { "CP2102 \u00b5Bridge", {}, {}, 1 });
+    ASSERT_TRUE(QDir(sysfs.Root()).mkpath(QStringLiteral("tty1"))); // no device: not a port
+    const TRun list = Run({ QStringLiteral("--list") }, sysfs.Root());
     EXPECT_EQ(list.ExitCode, 0);
-    EXPECT_EQ(list.Out, QStringLiteral("/dev/ttyACM0\n/dev/ttyUSB10\n/dev/ttyUSB2\n"));
+    EXPECT_EQ(list.Out,
+        QStringLiteral("/dev/ttyS1\n"
+                       "/dev/ttyUSB2 \u2014 CP2102 \u00b5Bridge\n"
+                       "/dev/ttyUSB10 \u2014 FT232R USB UART (FTDI) A10K3\n"));
     EXPECT_TRUE(list.Err.isEmpty()) << list.Err.toStdString();
 
     const TRun none = Run({ QStringLiteral("--list") });

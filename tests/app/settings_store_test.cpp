@@ -49,7 +49,9 @@ TRememberedSettings Changed()
 {
     TRememberedSettings s;
     s.PortPath = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_A10K3-if00-port0");
-    s.PortIdentity = QStringLiteral("usb:A10K3:00");
+    s.PortSerialNumber = QStringLiteral("A10K3");
+    s.PortInterface = QStringLiteral("00");
+    s.PortById = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_A10K3-if00-port0");
     s.Reconnect = false;
     s.BaudRate = 250000;
     s.Parity = TParity::Space;

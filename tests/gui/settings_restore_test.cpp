@@ -2,6 +2,7 @@
 // the command line's values for one run.
 
 #include "app/settings/window_settings.h"
+#include "support/fake_sysfs.h"
 #include "window_fixture.h"
 
 #include <QDir>
@@ -16,8 +17,9 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
+        FFakeSysfs = std::make_unique<TFakeSysfs>(FSysfs.path());
         for (const char* name : { "ttyACM0", "ttyUSB0", "ttyUSB1" })
-            AddPort(QString::fromLatin1(name));
+            FFakeSysfs->AddPort(QString::fromLatin1(name));
     }
 
     void TearDown() override
@@ -28,27 +30,27 @@ protected:
 
     QString ConfigFile() const { return FHome.filePath(QStringLiteral("config/Vandrel.conf")); }
 
-    void AddPort(const QString& name)
-    {
-        const QString root = FSysfs.path();
-        ASSERT_TRUE(QDir(root).mkpath(name));
-        ASSERT_TRUE(QFile::link(root, root + QLatin1Char('/') + name + QStringLiteral("/device")));
-    }
-
     // Makes the window as the program does: settings applied before it is first shown.
-    void Start(const QString& arguments = {})
+    void Start(const QString& arguments = {}) { Make(true, arguments); }
+    // The same window with nothing remembered.
+    void StartWithoutSettings() { Make(false, {}); }
+
+    void Make(bool remembering, const QString& arguments)
     {
         FSettings.reset();
         FControls.reset();
         FWindow.reset();
         TFrmMainOptions options;
-        options.SysfsRoot = FSysfs.path();
+        options.SysfsRoot = FFakeSysfs->Root();
         options.Clock = [this] { return FNow; };
         options.SaveFolder = FHome.path() + QStringLiteral("/COMRec/");
         FWindow = std::make_unique<TFrmMain>(FDialogs, options);
-        FSettings = std::make_unique<TWindowSettings>(*FWindow, ConfigFile());
-        FSettings->Apply(ParseCommandLine(
-            QStringList { QStringLiteral("vandrel") } + arguments.split(' ', Qt::SkipEmptyParts)));
+        if (remembering) {
+            FSettings = std::make_unique<TWindowSettings>(*FWindow, ConfigFile(),
+                FFakeSysfs->Root(), FHome.filePath(QStringLiteral("by-id")));
+            FSettings->Apply(ParseCommandLine(QStringList { QStringLiteral("vandrel") }
+                + arguments.split(' ', Qt::SkipEmptyParts)));
+        }
         FControls = std::make_unique<TFormControls>(*FWindow);
         FWindow->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));
@@ -115,12 +117,13 @@ protected:
         ASSERT_NE(box->isChecked(), was) << box->objectName().toStdString();
     }
 
+    std::unique_ptr<TFakeSysfs> FFakeSysfs;
     std::unique_ptr<TWindowSettings> FSettings;
 };
 
 TEST_F(SettingsRestore, FirstStartIsTheInitialState)
 {
-    MakeWindow();
+    StartWithoutSettings();
     const QStringList initial = Snapshot();
     const QSize size = Window().size();
     Start();
@@ -199,7 +202,7 @@ TEST_F(SettingsRestore, TypedRateComesBackTyped)
 TEST_F(SettingsRestore, GonePortFallsBackToTheFirstListed)
 {
     TRememberedSettings remembered;
-    remembered.PortPath = QStringLiteral("/dev/ttyUSB7");
+    remembered.PortPath = QStringLiteral("/dev/ttyVandrelGone7");
     remembered.Parity = TParity::Mark;
     WriteConfig(remembered);
     Start();
@@ -213,6 +216,21 @@ TEST_F(SettingsRestore, GonePortFallsBackToTheFirstListed)
     Start();
     EXPECT_EQ(Ui().ComboBox1->currentText(), QStringLiteral("/dev/ttyUSB0"));
     EXPECT_EQ(Window().Comm1().CommName(), "/dev/ttyUSB0");
+}
+
+TEST_F(SettingsRestore, UsbAdapterIsFoundUnderItsNewName)
+{
+    const TFakeSysfs::TUsb adapter { "FT232R USB UART", "FTDI", "A10K3", 0 };
+    FFakeSysfs->AddUsbPort(QStringLiteral("ttyUSB5"), adapter);
+    Start();
+    Pick(Ui().ComboBox1, Ui().ComboBox1->findText(QStringLiteral("/dev/ttyUSB5")));
+    EXPECT_EQ(ReadConfig().PortSerialNumber, QStringLiteral("A10K3"));
+    ASSERT_TRUE(Window().close());
+    FFakeSysfs->Remove(QStringLiteral("ttyUSB5"));
+    FFakeSysfs->AddUsbPort(QStringLiteral("ttyUSB6"), adapter);
+    Start();
+    EXPECT_EQ(Ui().ComboBox1->currentText(), QStringLiteral("/dev/ttyUSB6"));
+    EXPECT_EQ(Window().Comm1().CommName(), "/dev/ttyUSB6");
 }
 
 TEST_F(SettingsRestore, ForeignValuesFallBackOneByOneWithoutABox)
