@@ -18,6 +18,7 @@ TSidePanel::TSidePanel(QWidget& window)
     outer->setContentsMargins(1, 1, 1, 1);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // its controls take the focus, and it follows them
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The window's colour shows through, as behind its own panels.

@@ -2,7 +2,10 @@
 
 #include "app/window/frm_main.h"
 
-#include "app/ports/port_list.h"
+#include "app/panel/line_section.h"
+#include "app/panel/side_panel.h"
+#include "app/ports/port_box.h"
+#include "app/ports/reconnect_watch.h"
 #include "app/window/application.h"
 #include "app/window/comm_pump.h"
 #include "app/window/dialogs.h"
@@ -72,11 +75,20 @@ TFrmMain::TFrmMain(TDialogs& dialogs, TFrmMainOptions options, QWidget* parent)
         = { QPixmap(QStringLiteral(":/pin_side.png")), QPixmap(QStringLiteral(":/pin_head.png")) };
     Timer1.setInterval(1000);
     comm1.OnReceiveData = [this](TComm& Sender, const void* Buffer, uint16_t BufferLength) {
-        Comm1ReceiveData(Sender, Buffer, BufferLength);
+        if (FErrorOffsets.empty())
+            Comm1ReceiveData(Sender, Buffer, BufferLength);
+        else
+            ReceiveMarkedData(Sender, Buffer, BufferLength);
     };
     comm1.OnRequestHangup = [this](TComm& Sender) { Comm1RequestHangup(Sender); };
+    comm1.OnModemStateChange
+        = [this](TComm& Sender, uint32_t ModemEvent) { Comm1ModemStateChange(Sender, ModemEvent); };
+    comm1.OnLineErrors = [this](TComm& Sender, const TLineErrorMark* Marks, size_t Count) {
+        Comm1LineErrors(Sender, Marks, Count);
+    };
     FPump = std::make_unique<TCommPump>(comm1);
     BuildSystemMenu();
+    BuildSidePanel();
     ConnectHandlers();
     FormCreate();
 }
@@ -118,6 +130,7 @@ void TFrmMain::ConnectHandlers()
     ui->ComboBox2->installEventFilter(this);
     ui->Memo2->installEventFilter(this);
     ui->Panel2->installEventFilter(this);
+    ConnectPanelHandlers();
 }
 
 void TFrmMain::FormCreate()
@@ -125,11 +138,9 @@ void TFrmMain::FormCreate()
     FShowText = true;
     FRXNum = 0;
     FTXNum = 0;
-    QStringList ports;
-    EnumComPorts(ports, FOptions.SysfsRoot);
-    ui->ComboBox1->addItems(ports);
-    ui->ComboBox1->setCurrentIndex(ports.isEmpty() ? -1 : 0);
+    FPortBox->Fill();
     comm1.SetCommName(ui->ComboBox1->currentText().toStdString());
+    ShowPortDescription();
     ui->ComboBox2->setCurrentIndex(6);
     comm1.SetBaudRate(ui->ComboBox2->currentText().toUInt());
     ui->ComboBox3->setCurrentIndex(0);
@@ -148,6 +159,7 @@ void TFrmMain::BitBtn1Click()
 void TFrmMain::ComboBox1Change()
 {
     comm1.SetCommName(ui->ComboBox1->currentText().toStdString());
+    ShowPortDescription();
 }
 
 void TFrmMain::ComboBox2Change()
@@ -235,6 +247,11 @@ bool TFrmMain::ComboBox2KeyPress(QChar Key)
 
 void TFrmMain::btnSwitchClick()
 {
+    if (FReconnect->Waiting()) {
+        FReconnect->Cancel();
+        FPortBox->SetKeepCurrent(false);
+        SetStatus(QStringLiteral(" STATUS: COM Port Lost"));
+    }
     if (ui->btnSwitch->text() == OpenCaption) {
         uint32_t rate = 0;
         if (!ReadWholeNumber(ui->ComboBox2->currentText(), rate)) {
@@ -246,6 +263,7 @@ void TFrmMain::btnSwitchClick()
         comm1.StartComm();
         SetSwitchState(true);
     } else {
+        FBreakTimer.stop();
         comm1.StopComm();
         SetSwitchState(false);
     }
@@ -265,16 +283,18 @@ void TFrmMain::SetSwitchState(bool open)
         Timer1.start();
     else
         Timer1.stop();
+    if (open)
+        PanelPortOpened();
+    else
+        PanelPortClosed();
 }
 
 void TFrmMain::ShowStatus()
 {
     if (ui->btnSwitch->text() == CloseCaption)
         SetStatus(QStringLiteral(" STATUS: %1 Opened %2 %3 %4 %5")
-                      .arg(ui->ComboBox1->currentText())
-                      .arg(comm1.BaudRate())
-                      .arg(ui->ComboBox3->currentText(), ui->ComboBox4->currentText(),
-                          ui->ComboBox5->currentText()));
+                      .arg(ui->ComboBox1->currentText(), RateText(), ui->ComboBox3->currentText(),
+                          ui->ComboBox4->currentText(), ui->ComboBox5->currentText()));
     else
         SetStatus(QStringLiteral(" STATUS: COM Port Closed"));
 }
@@ -294,10 +314,13 @@ void TFrmMain::Comm1RequestHangup(TComm&)
     // A device that vanished (or a failed port thread) closes the port as "Close COM" would.
     if (ui->btnSwitch->text() != CloseCaption)
         return;
+    FBreakTimer.stop();
     comm1.StopComm();
     SetSwitchState(false);
     ShowStatus();
     SetStatus(QStringLiteral(" STATUS: COM Port Lost"));
+    if (Reconnect())
+        StartReconnectWait();
 }
 
 bool TFrmMain::eventFilter(QObject* watched, QEvent* event)
@@ -325,6 +348,9 @@ void TFrmMain::PlacePanel2Anchors()
     memo.setWidth(width - FMemo2RightGap - memo.x());
     ui->Memo2->setGeometry(memo);
     ui->BitBtn1->move(width - FExitRightOffset, ui->BitBtn1->y());
+    // "More" sits in the middle of the free space between "Clear" and "Exit".
+    const int gapLeft = ui->Button5->geometry().right() + 1;
+    btnMore->move((gapLeft + ui->BitBtn1->x() - btnMore->width()) / 2, ui->Button5->y());
 }
 
 QSize LeastClientSize(QSize frame, QSize baseClient)
@@ -339,7 +365,8 @@ QSize LeastClientSize(QSize frame, QSize baseClient)
 void TFrmMain::UpdateLeastSize()
 {
     // The least size bounds the outer window; Qt bounds the client area, so take the frame off.
-    setMinimumSize(LeastClientSize(frameGeometry().size() - geometry().size(), FBaseClient));
+    const QSize least = LeastClientSize(frameGeometry().size() - geometry().size(), FBaseClient);
+    setMinimumSize(least + QSize(FPanelShown ? TSidePanel::Width : 0, 0));
 }
 
 void TFrmMain::showEvent(QShowEvent* event)

@@ -2,6 +2,8 @@
 // TFrmMain: the terminal window. It drives one port component, comm1, and keeps the byte
 // counters; its behaviour lives in the handlers below, named for control and event.
 
+#include "app/panel/flow_control.h"
+#include "app/ports/port_identity.h"
 #include "app/receive/receive_decoder.h"
 #include "app/window/form_geometry.h"
 #include "serial/comm.h"
@@ -12,16 +14,25 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace Ui {
 class TFrmMain;
 }
 class QKeyEvent;
+class QAction;
 class QMenu;
+class QPushButton;
 class TCommPump;
 class TDialogs;
+class TLineSection;
+class TPortBox;
+class TPortSection;
+class TReconnectWatch;
+class TSidePanel;
 
 // What the window takes from its surroundings; tests replace each.
 struct TFrmMainOptions {
@@ -29,6 +40,9 @@ struct TFrmMainOptions {
     std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
     QString SaveFolder; // empty: $HOME/COMRec/
     TCommEnvironment CommEnvironment = {};
+    QString ByIdFolder = QString::fromLatin1(DefaultByIdFolder);
+    int PortWatchMs = 500; // the port list's scan while the port is closed
+    int ReconnectCheckMs = 250;
 };
 
 // Standard window commands of the system menu, and the one the window adds.
@@ -79,6 +93,25 @@ public:
     // The system-command handler: default handling first, then the window's own command.
     void WMSysCommand(quint32 command);
 
+    // The side panel and its line and port controls. Setters act as the user's change would:
+    // line settings reach an open port at once.
+    bool PanelShown() const { return FPanelShown; }
+    void SetPanelShown(bool shown);
+    TFlowControl FlowControl() const;
+    void SetFlowControl(TFlowControl flow);
+    bool Dtr() const;
+    void SetDtr(bool on);
+    bool Rts() const;
+    void SetRts(bool on);
+    bool Reconnect() const;
+    void SetReconnect(bool on);
+    bool WaitingForPort() const;
+    TSidePanel& SidePanel() { return *FSidePanel; }
+    void btnMoreClick();
+    void btnBreakClick();
+    void Comm1ModemStateChange(TComm& Sender, uint32_t ModemEvent);
+    void Comm1LineErrors(TComm& Sender, const TLineErrorMark* Marks, size_t Count);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -108,6 +141,19 @@ private:
     // Runs a handler; an exception that leaves it goes to the default error box.
     void Guard(const std::function<void()>& handler);
 
+    // Side panel, line and port controls (frm_main_panel.cpp).
+    void BuildSidePanel();
+    void ConnectPanelHandlers();
+    void PanelPortOpened();
+    void PanelPortClosed();
+    void LineControlChange();
+    void ShowModemState();
+    void ReceiveMarkedData(TComm& Sender, const void* Buffer, uint16_t BufferLength);
+    void StartReconnectWait();
+    bool Reopen(const QString& name);
+    void ShowPortDescription();
+    QString RateText() const;
+
     TDialogs& FDialogs;
     TFrmMainOptions FOptions;
     std::unique_ptr<Ui::TFrmMain> ui;
@@ -124,6 +170,20 @@ private:
     QSize FBaseClient;
     int FMemo2RightGap = 0;
     int FExitRightOffset = 0;
+    QPushButton* btnMore = nullptr; // owned by the window, as the panel and its sections
+    QAction* FPanelAction = nullptr;
+    TSidePanel* FSidePanel = nullptr;
+    TLineSection* FLineSection = nullptr;
+    TPortSection* FPortSection = nullptr;
+    std::unique_ptr<TPortBox> FPortBox;
+    std::unique_ptr<TReconnectWatch> FReconnect;
+    TPortIdentity FPortIdentity;
+    QTimer FBreakTimer;
+    QTimer FModemPoll;
+    std::vector<uint32_t> FErrorOffsets; // of the block about to be received
+    std::chrono::system_clock::time_point FErrorBlockAt; // when that block was read
+    std::array<quint64, 4> FLineErrors {};
+    bool FPanelShown = false;
 
     bool OnTop = false;
     bool FShowText = false;

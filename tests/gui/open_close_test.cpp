@@ -122,6 +122,7 @@ TEST_F(WindowTest, TimerFollowsAutoSendAtEachTransition)
 TEST_F(WindowTest, VanishedDeviceClosesThePortAndSaysSo)
 {
     MakeWindow();
+    Window().SetReconnect(false); // with it, the window waits for the device (panel_port_test)
     TPtyMaster pty;
     OpenPty(pty);
     if (::testing::Test::HasFatalFailure())
