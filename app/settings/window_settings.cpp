@@ -1,5 +1,7 @@
 #include "app/settings/window_settings.h"
 
+#include "app/panel/line_section.h"
+#include "app/panel/port_section.h"
 #include "app/send/spin_edit.h"
 #include "app/window/frm_main.h"
 
@@ -30,20 +32,6 @@ void Pick(QComboBox* box, int index)
     emit box->activated(index);
 }
 
-// Until the side panel brings its controls, flow control and the modem lines go straight to the
-// port component.
-void ApplyFlowAndLines(TComm& comm, const TRememberedSettings& start)
-{
-    const bool rtsCts = start.Flow == TFlowControl::RtsCts;
-    comm.SetOutx_XonXoffFlow(start.Flow == TFlowControl::XonXoff);
-    comm.SetInx_XonXoffFlow(start.Flow == TFlowControl::XonXoff);
-    comm.SetOutx_CtsFlow(rtsCts);
-    comm.SetDtrControl(start.Dtr ? TDtrControl::DtrEnable : TDtrControl::DtrDisable);
-    comm.SetRtsControl(rtsCts ? TRtsControl::RtsHandshake
-            : start.Rts       ? TRtsControl::RtsEnable
-                              : TRtsControl::RtsDisable);
-}
-
 } // namespace
 
 struct TWindowSettings::TControls {
@@ -62,6 +50,8 @@ struct TWindowSettings::TControls {
     QCheckBox* cbsendHex = Find<QCheckBox>(window, "cbsendHex");
     TSpinEdit* SpinEdit1 = Find<TSpinEdit>(window, "SpinEdit1");
     QLineEdit* edPath = Find<QLineEdit>(window, "edPath");
+    TLineSection* gbLine = Find<TLineSection>(window, "gbLine");
+    TPortSection* gbPort = Find<TPortSection>(window, "gbPort");
 };
 
 QString RememberedPortName(const QStringList& listed, const TPortIdentity& identity,
@@ -144,7 +134,10 @@ void TWindowSettings::ApplyLine(const TRememberedSettings& start)
     Pick(FControls->ComboBox3, static_cast<int>(start.Parity));
     Pick(FControls->ComboBox4, static_cast<int>(start.ByteSize));
     Pick(FControls->ComboBox5, static_cast<int>(start.StopBits));
-    ApplyFlowAndLines(FWindow.Comm1(), start);
+    FWindow.SetFlowControl(start.Flow);
+    FWindow.SetDtr(start.Dtr);
+    FWindow.SetRts(start.Rts);
+    FWindow.SetReconnect(start.Reconnect);
 }
 
 void TWindowSettings::TypeBaudRate(const QString& rate)
@@ -169,6 +162,8 @@ void TWindowSettings::ApplyChoices(const TRememberedSettings& start)
 
 void TWindowSettings::ApplyWindow(const TRememberedSettings& start)
 {
+    // The panel widens the window, so the remembered size comes after it.
+    FWindow.SetPanelShown(start.PanelShown);
     if (!start.Geometry.isEmpty())
         FGeometryRestored = FWindow.restoreGeometry(start.Geometry);
 }
@@ -212,6 +207,13 @@ void TWindowSettings::FollowChoices()
         if (value >= TSpinEdit::MinValue && value <= TSpinEdit::MaxValue)
             s.AutoSendInterval = static_cast<int>(value);
     });
+    TFrmMain& w = FWindow;
+    Follow(c.gbLine, &TLineSection::FlowControlChosen,
+        [&w](TRememberedSettings& s) { s.Flow = w.FlowControl(); });
+    Follow(c.gbLine, &TLineSection::DtrClicked, [&w](TRememberedSettings& s) { s.Dtr = w.Dtr(); });
+    Follow(c.gbLine, &TLineSection::RtsClicked, [&w](TRememberedSettings& s) { s.Rts = w.Rts(); });
+    Follow(c.gbPort, &TPortSection::ReconnectClicked,
+        [&w](TRememberedSettings& s) { s.Reconnect = w.Reconnect(); });
     // The folder box is read-only: only the folder picker changes it.
     Follow(c.edPath, &QLineEdit::textChanged,
         [&c](TRememberedSettings& s) { s.SaveFolder = c.edPath->text(); });
@@ -254,6 +256,7 @@ void TWindowSettings::Save()
 bool TWindowSettings::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == &FWindow && event->type() == QEvent::Close) {
+        FRemembered.PanelShown = FWindow.PanelShown();
         FRemembered.Geometry = FWindow.saveGeometry();
         Save();
     }

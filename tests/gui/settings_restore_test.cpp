@@ -106,7 +106,18 @@ protected:
                 .arg(comm.Outx_CtsFlow())
                 .arg(static_cast<int>(comm.DtrControl()))
                 .arg(static_cast<int>(comm.RtsControl())),
+            QStringLiteral("flow=%1 dtr=%2 rts=%3 reconnect=%4 panel=%5")
+                .arg(static_cast<int>(Window().FlowControl()))
+                .arg(Window().Dtr())
+                .arg(Window().Rts())
+                .arg(Window().Reconnect())
+                .arg(Window().PanelShown()),
         };
+    }
+
+    template <typename T> T* Control(const char* name)
+    {
+        return TFormControls::Find<T>(Window(), name);
     }
 
     // Clicks the box's indicator: the middle of a wide check box is beyond its text.
@@ -131,6 +142,7 @@ TEST_F(SettingsRestore, FirstStartIsTheInitialState)
     EXPECT_EQ(Window().size(), size);
     EXPECT_FALSE(Ui().ComboBox2->isEditable());
     EXPECT_FALSE(FSettings->GeometryRestored());
+    EXPECT_FALSE(Window().PanelShown());
     EXPECT_TRUE(FDialogs.Boxes.empty());
     EXPECT_FALSE(QFile::exists(ConfigFile())) << "nothing chosen, nothing written before closing";
 }
@@ -152,6 +164,11 @@ TEST_F(SettingsRestore, ChoicesComeBackAtTheNextStart)
     QTest::keyClicks(Ui().SpinEdit1, QStringLiteral("250"));
     FDialogs.NextDirectory = FHome.filePath(QStringLiteral("logs"));
     QTest::mouseClick(Ui().Button9, Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>("btnMore"), Qt::LeftButton);
+    ASSERT_TRUE(Window().PanelShown());
+    Pick(Control<QComboBox>("cmbFlow"), static_cast<int>(TFlowControl::RtsCts));
+    Tick(Control<QCheckBox>("cbDtr"));
+    Tick(Control<QCheckBox>("cbReconnect"));
     Window().setGeometry(QRect(QPoint(37, 41), Window().size() + QSize(60, 30)));
     const QStringList chosen = Snapshot();
     const QRect geometry = Window().geometry();
@@ -171,6 +188,12 @@ TEST_F(SettingsRestore, ChoicesComeBackAtTheNextStart)
     EXPECT_EQ(Window().Comm1().ByteSize(), TByteSize::_7);
     EXPECT_EQ(Window().Comm1().StopBits(), TStopBits::_1_5);
     EXPECT_EQ(Window().Timer().interval(), 250);
+    EXPECT_EQ(Window().FlowControl(), TFlowControl::RtsCts);
+    EXPECT_TRUE(Window().Comm1().Outx_CtsFlow());
+    EXPECT_EQ(Window().Comm1().DtrControl(), TDtrControl::DtrDisable);
+    EXPECT_FALSE(Window().Reconnect());
+    EXPECT_TRUE(Window().PanelShown());
+    EXPECT_TRUE(Control<QWidget>("SidePanel")->isVisible());
     EXPECT_TRUE(FDialogs.Boxes.empty());
 }
 
