@@ -1,7 +1,7 @@
 # Sourced by the other scripts: installs the Debian packages Vandrel needs that are missing.
 # What building and running the program needs; the test script adds vandrel_test_packages.
 vandrel_packages=(git cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
-  fonts-wqy-microhei python3)
+  fonts-wqy-microhei fonts-symbola python3)
 vandrel_test_packages=(clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev xvfb xauth
   ser2net desktop-file-utils dpkg-dev)
 

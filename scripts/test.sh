@@ -25,10 +25,10 @@ build_and_test build/ci-normal -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "=== package"
 bash scripts/check_package.sh build/ci-normal
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  build_and_test build/ci-asan -DCMAKE_BUILD_TYPE=Debug \
+  build_and_test build/ci-asan -DCMAKE_BUILD_TYPE=Debug -DVANDREL_BENCH=OFF \
   "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
 TSAN_OPTIONS=halt_on_error=1 \
-  build_and_test build/ci-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_ENGINE_ONLY=ON \
+  build_and_test build/ci-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_ENGINE_ONLY=ON -DVANDREL_BENCH=OFF \
   "-DCMAKE_CXX_FLAGS=-fsanitize=thread"
 bash scripts/fuzz.sh 200000
 echo "All tests passed."

@@ -3,6 +3,7 @@
 #include "serial/close_event.h"
 #include "serial/platform/data_block.h"
 #include "serial/read_thread.h"
+#include "serial/receive_block.h"
 #include "serial/write_thread.h"
 
 #include <cerrno>
@@ -59,7 +60,7 @@ TComm::TComm(TCommEnvironment environment)
     , FHWnd(CWM_RXDATA, FEnvironment.WindowQueueLimit, FEnvironment.WindowWater)
 {
     if (!FEnvironment.OpenDevice)
-        FEnvironment.OpenDevice = OpenTtyDevice;
+        FEnvironment.OpenDevice = OpenCommDevice;
     if (!FEnvironment.CreateCloseEvent)
         FEnvironment.CreateCloseEvent = CreateCloseEvent;
     // A thread whose post was refused must still be able to report that it ends: one place
@@ -103,12 +104,15 @@ TCommTimeouts TComm::BuildCommTimeouts() const
         FReadTotalTimeoutConstant, FWriteTotalTimeoutMultiplier, FWriteTotalTimeoutConstant };
 }
 
-// The driver's verdict is not looked at: settings it refuses are simply not in force.
+// Settings the driver refuses are simply not in force; LastSettingsError says why, and the
+// rate read back says what the driver made of the one asked for.
 void TComm::ApplyCommState()
 {
     TDCB dcb;
     (void)FDevice->GetCommState(dcb);
-    (void)FDevice->SetCommState(BuildCommState(dcb));
+    FLastSettingsError = FDevice->SetCommState(BuildCommState(dcb));
+    TDCB applied;
+    FAppliedBaudRate = FDevice->GetCommState(applied) == 0 ? applied.BaudRate : 0;
 }
 
 void TComm::ApplyCommTimeouts()
@@ -309,6 +313,7 @@ void TComm::FailStart(const char* message, int systemError)
     WriteThread.reset();
     CloseCloseEvent();
     FDevice.reset();
+    FAppliedBaudRate = 0;
     throw ECommsError(message, systemError, FCommName);
 }
 
@@ -320,6 +325,7 @@ void TComm::StopComm()
     StopWriteThread();
     CloseCloseEvent();
     FDevice.reset();
+    FAppliedBaudRate = 0;
 }
 
 void TComm::StopReadThread()
@@ -390,6 +396,16 @@ uint32_t TComm::GetModemState()
     return status;
 }
 
+int TComm::SetCommBreak()
+{
+    return FDevice ? FDevice->SetBreak(true) : EBADF;
+}
+
+int TComm::ClearCommBreak()
+{
+    return FDevice ? FDevice->SetBreak(false) : EBADF;
+}
+
 // ---- The hidden window ----
 
 size_t TComm::DispatchMessages(size_t maxMessages)
@@ -407,9 +423,9 @@ void TComm::CommWndProc(TMessage& Message)
 {
     switch (Message.Msg) {
     case CWM_RXDATA: {
-        // Freed also when the handler throws.
+        // Freed also when a handler throws.
         TDataBlockPtr block(reinterpret_cast<uint8_t*>(Message.LParam));
-        DoReceiveData(block.get(), static_cast<uint16_t>(Message.WParam & 0xFFFF));
+        DoReceiveBlock(block.get(), static_cast<uint16_t>(Message.WParam & 0xFFFF));
         break;
     }
     case CWM_RXERROR:
@@ -427,6 +443,22 @@ void TComm::CommWndProc(TMessage& Message)
     default:
         break;
     }
+}
+
+void TComm::DoReceiveBlock(uint8_t* Block, uint16_t BufferLength)
+{
+    const TReceiveBlockInfo& info = ReceiveBlockInfo(Block, BufferLength);
+    FReceivedAt = info.ReadAt;
+    if (info.MarkCount > 0)
+        DoLineErrors(ReceiveBlockMarks(Block, BufferLength), info.MarkCount);
+    if (BufferLength > 0)
+        DoReceiveData(Block, BufferLength);
+}
+
+void TComm::DoLineErrors(const TLineErrorMark* Marks, size_t Count)
+{
+    if (OnLineErrors)
+        OnLineErrors(*this, Marks, Count);
 }
 
 void TComm::DoReceiveData(const void* Buffer, uint16_t BufferLength)

@@ -2,15 +2,18 @@
 // TComm: one serial port with a reader and a writer thread. The threads report only by
 // posting messages to the component's queue (its "hidden window", Handle()); the owner's event
 // loop watches Handle().EventFd() and calls DispatchMessages(), which turns each message into
-// one of the five events on the calling (user-interface) thread.
+// its events on the calling (user-interface) thread.
 //
 // Every operation below is called on the user-interface thread.
 
+#include "serial/comm_messages.h"
 #include "serial/platform/comm_device.h"
 #include "serial/platform/comm_types.h"
 #include "serial/platform/message_queue.h"
+#include "serial/platform/open_device.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,28 +49,21 @@ private:
     std::string FPortName;
 };
 
-// Message numbers of the component's queue and of the writer's queue.
-constexpr uint32_t WM_USER = 0x0400;
-constexpr uint32_t CWM_RXDATA = WM_USER + 1;
-constexpr uint32_t CWM_RXERROR = WM_USER + 2;
-constexpr uint32_t CWM_HANGUP = WM_USER + 3;
-constexpr uint32_t CWM_MODEMSTATE = WM_USER + 4;
-constexpr uint32_t CWM_TXEMPTY = WM_USER + 5;
-constexpr uint32_t CWM_TXDATA = WM_USER + 1;
-
 using TReceiveDataEvent
     = std::function<void(TComm& Sender, const void* Buffer, uint16_t BufferLength)>;
 using TReceiveErrorEvent = std::function<void(TComm& Sender, uint32_t EventMask)>;
 using TModemStateChangeEvent = std::function<void(TComm& Sender, uint32_t ModemEvent)>;
 using TNotifyEvent = std::function<void(TComm& Sender)>;
 using TSendDataEmptyEvent = std::function<void(TComm& Sender)>;
+using TLineErrorEvent
+    = std::function<void(TComm& Sender, const TLineErrorMark* Marks, size_t Count)>;
 
 // What the component needs from the system, replaceable so tests can run it over a fake
 // device and make each step of StartComm fail.
 struct TCommEnvironment {
-    // Opens the named port; null with `error` (errno) set on failure.
+    // Opens the named port (a tty or a network name); null with `error` (errno) set on failure.
     std::function<std::unique_ptr<TCommDevice>(const std::string& name, int& error)> OpenDevice
-        = OpenTtyDevice;
+        = OpenCommDevice;
     // Makes the close event (an eventfd); -1 with errno on failure.
     std::function<int()> CreateCloseEvent;
     // Asked before each thread is made ("read", "write"); true makes that creation fail.
@@ -96,6 +92,18 @@ public:
     bool WriteCommData(const void* pDataToWrite, uint16_t dwSizeofDataToWrite);
     // Modem status bits (MS_*), 0 when they cannot be read or the port is closed.
     uint32_t GetModemState();
+    // Start and end a break on the transmit line. 0, or errno (EBADF when closed).
+    int SetCommBreak();
+    int ClearCommBreak();
+
+    // The rate the device reported back after the last write of the line settings (StartComm
+    // or a setter on the open port); 0 when closed or when it could not be read.
+    uint32_t AppliedBaudRate() const { return FAppliedBaudRate; }
+    // errno of the last write of the line settings, 0 when the device took them.
+    int LastSettingsError() const { return FLastSettingsError; }
+    // Inside OnReceiveData and OnLineErrors: when the reader thread read the block's first
+    // byte (or found its first mark), not when the block is delivered.
+    std::chrono::system_clock::time_point ReceivedAt() const { return FReceivedAt; }
 
     // The hidden window: the queue the threads post to.
     TMessageQueue& Handle() { return FHWnd; }
@@ -163,6 +171,10 @@ public:
     TModemStateChangeEvent OnModemStateChange;
     TNotifyEvent OnRequestHangup;
     TSendDataEmptyEvent OnSendDataEmpty;
+    // Fired just before OnReceiveData of the block whose line errors these are (see
+    // TLineErrorMark). A block may carry marks and no byte (a break on a quiet line): then this
+    // fires alone, every Offset 0.
+    TLineErrorEvent OnLineErrors;
 
     // The device block ApplyCommState builds from the properties (exposed for checking).
     TDCB BuildCommState(const TDCB& read) const;
@@ -184,6 +196,8 @@ private:
     void CloseCloseEvent();
 
     void CommWndProc(TMessage& Message);
+    void DoReceiveBlock(uint8_t* Block, uint16_t BufferLength);
+    void DoLineErrors(const TLineErrorMark* Marks, size_t Count);
     void DoReceiveData(const void* Buffer, uint16_t BufferLength);
     void DoReceiveError(uint32_t EvtMask);
     void DoModemStateChange(uint32_t ModemEvent);
@@ -198,6 +212,9 @@ private:
     std::unique_ptr<TReadThread> ReadThread;
     std::unique_ptr<TWriteThread> WriteThread;
     int hCloseEvent = -1; // eventfd; meaningful only while open
+    uint32_t FAppliedBaudRate = 0;
+    int FLastSettingsError = 0;
+    std::chrono::system_clock::time_point FReceivedAt {};
 
     std::string FCommName = "COM2";
     uint32_t FBaudRate = 9600;

@@ -1,7 +1,7 @@
 #include "serial/read_thread.h"
 
-#include "serial/comm.h"
 #include "serial/platform/data_block.h"
+#include "serial/receive_block.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,89 +25,160 @@ bool TReadThread::SetupReadEvent()
     if (!hComm32Window->WaitForRoom(hCloseEvent) || !ServeLineEvents())
         return false;
     TReadTimer timer(hCommFile->ReadTimeouts(), InputBufferSize, TClock::now());
-    size_t n = std::exchange(FCarried, 0);
-    if (n > 0)
+    if (InHand() > 0)
         timer.ByteArrived(TClock::now());
-    if (!ReadUnderTimeouts(timer, n))
+    if (!ReadUnderTimeouts(timer))
         return false;
     // A read that a total time-out completed empty is no failure: the next one starts.
-    if (n == 0)
+    if (InHand() == 0)
         return !timer.ReturnsAtOnce() || WaitForReadiness();
-    size_t used = std::min(n, InputBufferSize);
-    if (!HandleReadData(FInputBuffer.data(), used))
-        return false;
-    Carry(n, used);
-    return true;
+    return HandleReadData();
 }
 
-void TReadThread::Carry(size_t n, size_t used)
-{
-    FCarried = n - used;
-    std::memmove(FInputBuffer.data(), FInputBuffer.data() + used, FCarried);
-}
-
-// Fills the input buffer until the time-out rules complete the read (true, n bytes in, maybe
-// none) or the thread must end (false; the bytes in hand are posted first). Every read of the
+// Fills the input buffer until the time-out rules complete the read (true, maybe with nothing
+// in hand) or the thread must end (false; what is in hand is posted first). Every read of the
 // device follows a wait that includes the close event, so a stop request is seen even while
 // bytes keep coming, and costs no system call of its own.
-bool TReadThread::ReadUnderTimeouts(TReadTimer& timer, size_t& n)
+bool TReadThread::ReadUnderTimeouts(TReadTimer& timer)
 {
     for (;;) {
-        if (n >= InputBufferSize)
+        if (FHave >= InputBufferSize)
             return true;
         int error = 0;
-        switch (WaitForInput(timer.WaitMs(n, TClock::now()), error)) {
+        const size_t before = InHand();
+        const TWake wake = WaitForInput(timer.WaitMs(before, TClock::now()), error);
+        // Line events served in the wait may have brought marks.
+        if (InHand() != before)
+            timer.ByteArrived(TClock::now());
+        switch (wake) {
         case TWake::Stop:
         case TWake::Ended:
-            return EndRead(n);
+            return EndRead();
         case TWake::Failed:
-            return ReadFailed(n, error);
+            return ReadFailed(error);
         case TWake::TimedOut:
-            if (timer.WaitMs(n, TClock::now()) == 0)
+            if (timer.WaitMs(InHand(), TClock::now()) == 0)
                 return true;
             continue;
         case TWake::Ready:
             break;
         }
-        ssize_t got = hCommFile->Read(FInputBuffer.data() + n, FInputBuffer.size() - n);
-        if (got > 0) {
-            FHangupSeen = false;
-            size_t kept = Keep(FInputBuffer.data() + n, static_cast<size_t>(got));
-            if (kept > 0)
-                timer.ByteArrived(TClock::now());
-            n += kept;
-            continue;
-        }
-        // Zero after readiness, or nothing to read after POLLHUP/POLLERR: the device is gone.
-        if (got == 0 || (got == -EAGAIN && FHangupSeen))
-            return ReadFailed(n, EIO);
-        if (got != -EAGAIN)
-            return ReadFailed(n, static_cast<int>(-got));
+        if (!ReadDevice(timer))
+            return false;
     }
 }
 
-// Posts the n bytes in hand as reads of at most InputBufferSize; false when a post failed.
-bool TReadThread::PostInHand(size_t n)
+// One read of what the device has; false when the thread must end.
+bool TReadThread::ReadDevice(TReadTimer& timer)
 {
-    for (size_t done = 0; done < n;) {
-        size_t block = std::min(n - done, InputBufferSize);
-        if (!HandleReadData(FInputBuffer.data() + done, block))
+    ssize_t got = hCommFile->Read(FInputBuffer.data() + FHave, FInputBuffer.size() - FHave);
+    if (got > 0) {
+        FHangupSeen = false;
+        const size_t before = InHand();
+        FLastReadAt = TWallClock::now();
+        if (before == 0)
+            FFirstReadAt = FLastReadAt;
+        FHave += Keep(FInputBuffer.data() + FHave, static_cast<size_t>(got));
+        if (InHand() != before)
+            timer.ByteArrived(TClock::now());
+        return true;
+    }
+    // Zero after readiness, or nothing to read after POLLHUP/POLLERR: the device is gone.
+    if (got == 0 || (got == -EAGAIN && FHangupSeen))
+        return ReadFailed(EIO);
+    if (got != -EAGAIN)
+        return ReadFailed(static_cast<int>(-got));
+    return true;
+}
+
+// The device knows nothing of dropping zero bytes, and may mark line errors in-band: the
+// reader does both. Returns how many data bytes are left at `data`.
+size_t TReadThread::Keep(uint8_t* data, size_t count)
+{
+    const bool dropNull = hCommFile->IgnoreNull();
+    if (!hCommFile->MarksLineErrors() && !FDecoder.Midway()) {
+        if (!dropNull)
+            return count;
+        return static_cast<size_t>(std::remove(data, data + count, uint8_t { 0 }) - data);
+    }
+    const size_t first = FMarks.size();
+    const size_t kept = FDecoder.Decode(data, count, FHave, dropNull, FMarks);
+    for (size_t i = first; i < FMarks.size(); ++i) {
+        if (FMarks[i].Kind == TLineErrorKind::Framing
+            && hCommFile->MarkedErrorKind() == CE_RXPARITY)
+            FMarks[i].Kind = TLineErrorKind::Parity;
+    }
+    return kept;
+}
+
+// Errors the device counts but does not mark in-band, placed where the stream was when they
+// were seen. A device that marks in-band leaves only overruns, which lose bytes rather than
+// flag one.
+void TReadThread::AddErrorWordMarks(uint32_t errors)
+{
+    const bool inBand = hCommFile->MarksLineErrors();
+    const std::pair<uint32_t, TLineErrorKind> kinds[] = {
+        { CE_BREAK, TLineErrorKind::Break },
+        { CE_FRAME, TLineErrorKind::Framing },
+        { CE_RXPARITY, TLineErrorKind::Parity },
+        { CE_OVERRUN | CE_RXOVER, TLineErrorKind::Overrun },
+    };
+    for (auto [bits, kind] : kinds) {
+        if ((errors & bits) == 0 || (inBand && kind != TLineErrorKind::Overrun))
+            continue;
+        if (InHand() == 0)
+            FFirstReadAt = TWallClock::now();
+        FMarks.push_back({ static_cast<uint32_t>(FHave), kind });
+    }
+}
+
+// Posts the first block in hand: up to InputBufferSize bytes with their marks. The rest is
+// carried over as the start of the next read. False when the post failed.
+bool TReadThread::HandleReadData()
+{
+    const size_t used = std::min(FHave, InputBufferSize);
+    const bool more = FHave > used;
+    // A mark at the cut points at the byte after it: it goes with that byte when it is in hand.
+    auto cut = std::find_if(FMarks.begin(), FMarks.end(),
+        [&](const TLineErrorMark& m) { return m.Offset > used || (more && m.Offset == used); });
+    const size_t markCount = static_cast<size_t>(cut - FMarks.begin());
+    TDataBlockPtr block(AllocReceiveBlock(used, FFirstReadAt, markCount));
+    if (!block) {
+        PostHangupCall();
+        return false;
+    }
+    std::memcpy(block.get(), FInputBuffer.data(), used);
+    std::copy(FMarks.begin(), cut, ReceiveBlockMarks(block.get(), used));
+    FMarks.erase(FMarks.begin(), cut);
+    for (TLineErrorMark& mark : FMarks)
+        mark.Offset -= static_cast<uint32_t>(used);
+    FHave -= used;
+    std::memmove(FInputBuffer.data(), FInputBuffer.data() + used, FHave);
+    // Bytes past the cut all came with the last read.
+    FFirstReadAt = FLastReadAt;
+    return ReceiveData(block.release(), used);
+}
+
+// Posts everything in hand; false when a post failed.
+bool TReadThread::PostInHand()
+{
+    while (InHand() > 0) {
+        if (!HandleReadData())
             return false;
-        done += block;
     }
     return true;
 }
 
 // Bytes already taken from the device are the user's even when the read cannot complete.
-bool TReadThread::EndRead(size_t n)
+bool TReadThread::EndRead()
 {
-    PostInHand(n);
+    PostInHand();
     return false;
 }
 
-bool TReadThread::ReadFailed(size_t n, int error)
+bool TReadThread::ReadFailed(int error)
 {
-    if (!PostInHand(n))
+    if (!PostInHand())
         return false;
     if (error != EBADF)
         PostHangupCall();
@@ -123,12 +194,15 @@ bool TReadThread::WaitForReadiness()
         switch (WaitForInput(-1, error)) {
         case TWake::Stop:
         case TWake::Ended:
-            return false;
+            return EndRead();
         case TWake::Failed:
-            return ReadFailed(0, error);
+            return ReadFailed(error);
         case TWake::Ready:
             return true;
         case TWake::TimedOut:
+            // Marks from the line events are something to report.
+            if (InHand() > 0)
+                return true;
             break;
         }
     }
@@ -187,14 +261,6 @@ bool TReadThread::ServeLineEvents()
     return HandleCommEvent(fired);
 }
 
-// The device knows nothing of dropping zero bytes; the reader does it.
-size_t TReadThread::Keep(uint8_t* data, size_t count) const
-{
-    if (!hCommFile->IgnoreNull())
-        return count;
-    return static_cast<size_t>(std::remove(data, data + count, uint8_t { 0 }) - data);
-}
-
 bool TReadThread::HandleCommEvent(uint32_t fdwEvtMask)
 {
     bool result = false;
@@ -205,12 +271,13 @@ bool TReadThread::HandleCommEvent(uint32_t fdwEvtMask)
                 PostHangupCall();
             return false;
         }
+        AddErrorWordMarks(errors);
         if (!ReceiveError(errors))
             return false;
         result = true;
     }
-    uint32_t modemEvent
-        = ((fdwEvtMask & EV_RLSD) != 0 ? 8u : 0u) | ((fdwEvtMask & EV_RING) != 0 ? 4u : 0u);
+    const uint32_t modemEvent = ((fdwEvtMask & EV_RLSD) != 0 ? ME_RLSD : 0u)
+        | ((fdwEvtMask & EV_RING) != 0 ? ME_RING : 0u);
     if (modemEvent != 0) {
         if (!ModemStateChange(modemEvent))
             return false;
@@ -220,19 +287,6 @@ bool TReadThread::HandleCommEvent(uint32_t fdwEvtMask)
     if (!result)
         PostHangupCall();
     return result;
-}
-
-bool TReadThread::HandleReadData(const uint8_t* lpszInputBuffer, size_t dwSizeofBuffer)
-{
-    if (dwSizeofBuffer == 0)
-        return true;
-    TDataBlockPtr block(AllocDataBlock(dwSizeofBuffer));
-    if (!block) {
-        PostHangupCall();
-        return false;
-    }
-    std::memcpy(block.get(), lpszInputBuffer, dwSizeofBuffer);
-    return ReceiveData(block.release(), dwSizeofBuffer);
 }
 
 bool TReadThread::ReceiveData(uint8_t* lpNewString, size_t dwSizeofNewString)

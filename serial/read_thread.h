@@ -1,9 +1,12 @@
 #pragma once
 // TReadThread: the receiving side of an open port. Reads under the port's read time-outs,
-// posts every completed read as CWM_RXDATA, line events as CWM_RXERROR / CWM_MODEMSTATE, and
-// every failure that ends it as CWM_HANGUP, all to the component's queue. It ends through the
-// close event or a failure; the invalid-handle error (EBADF) ends it without a message.
+// posts every completed read as CWM_RXDATA (a receive block: the bytes, the time they were
+// read and their line-error marks), line events as CWM_RXERROR / CWM_MODEMSTATE, and every
+// failure that ends it as CWM_HANGUP, all to the component's queue. It ends through the close
+// event or a failure; the invalid-handle error (EBADF) ends it without a message.
 
+#include "serial/comm_messages.h"
+#include "serial/line_mark_decoder.h"
 #include "serial/platform/comm_device.h"
 #include "serial/platform/message_queue.h"
 #include "serial/platform/thread.h"
@@ -13,6 +16,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class TReadThread : public TThread {
 public:
@@ -27,7 +31,6 @@ public:
     TMessageQueue* hComm32Window = nullptr;
 
     // Posting side; each returns false (and has posted CWM_HANGUP) when the post was refused.
-    bool HandleReadData(const uint8_t* lpszInputBuffer, size_t dwSizeofBuffer);
     bool ReceiveData(uint8_t* lpNewString, size_t dwSizeofNewString);
     bool ReceiveError(uint32_t EvtMask);
     bool ModemStateChange(uint32_t ModemEvent);
@@ -40,25 +43,35 @@ protected:
 
 private:
     using TClock = std::chrono::steady_clock;
+    using TWallClock = std::chrono::system_clock;
     // Stop: the close event; Failed: the wait itself failed (`error`); Ended: line events
     // ended the thread (already reported).
     enum class TWake { Stop, Ready, TimedOut, Failed, Ended };
 
     bool SetupReadEvent();
-    bool ReadUnderTimeouts(TReadTimer& timer, size_t& n);
-    bool PostInHand(size_t n);
-    void Carry(size_t n, size_t used);
-    bool EndRead(size_t n);
-    bool ReadFailed(size_t n, int error);
+    bool ReadUnderTimeouts(TReadTimer& timer);
+    bool ReadDevice(TReadTimer& timer);
+    size_t Keep(uint8_t* data, size_t count);
+    void AddErrorWordMarks(uint32_t errors);
+    // Bytes or marks in hand: what makes a read more than empty.
+    size_t InHand() const { return FHave + FMarks.size(); }
+    bool HandleReadData();
+    bool PostInHand();
+    bool EndRead();
+    bool ReadFailed(int error);
     bool WaitForReadiness();
     TWake WaitForInput(int timeoutMs, int& error);
     bool ServeLineEvents();
-    size_t Keep(uint8_t* data, size_t count) const;
 
     // Room for more than one read: the device is asked for all it has, and bytes past the
     // current read are carried over as the start of the next one. Fewer system calls per read.
     std::array<uint8_t, 4 * InputBufferSize> FInputBuffer {};
-    size_t FCarried = 0;
+    size_t FHave = 0; // data bytes in FInputBuffer, the carried ones included
+    // Marks of the bytes in hand, Offset into FInputBuffer, in order.
+    std::vector<TLineErrorMark> FMarks;
+    TLineMarkDecoder FDecoder;
+    TWallClock::time_point FFirstReadAt {}; // when the first of the bytes in hand was read
+    TWallClock::time_point FLastReadAt {};
     bool FHangupSeen = false; // poll reported POLLHUP/POLLERR and no byte came since
     TClock::time_point FNextSample {};
 };

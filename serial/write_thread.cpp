@@ -1,7 +1,7 @@
 #include "serial/write_thread.h"
 
 #include "serial/close_event.h"
-#include "serial/comm.h"
+#include "serial/comm_messages.h"
 
 #include <cerrno>
 #include <poll.h>

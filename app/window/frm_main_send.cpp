@@ -81,7 +81,7 @@ void TFrmMain::SendEnded(const TSendEnd& end)
         return;
     }
     FSendNotice = false;
-    ui->edStatus->setText(SendStoppedText(end));
+    SetStatus(SendStoppedText(end));
     if (end.Kind == TSendEnd::TKind::Failed)
         throw EFileError(end.Error);
 }
@@ -155,7 +155,7 @@ void TFrmMain::SendFile(const QString& fileName)
     }
     const QString sending = FSendQueue ? FSendQueue->FileSending() : QString();
     if (!sending.isEmpty()) {
-        ui->edStatus->setText(
+        SetStatus(
             QStringLiteral(" STATUS: Send File refused: still sending \"%1\"").arg(sending));
         FSendNotice = true;
         return;

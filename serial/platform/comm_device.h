@@ -5,11 +5,11 @@
 // error variable. EBADF plays the part of an invalid handle: a thread that meets it ends
 // silently.
 //
-// Threads: Read, SampleLineEvents and ClearCommError are called by the reader thread, Write
-// by the writer thread, Purge by any of the three (each thread purges its own side as it
-// ends), everything else by the user-interface thread; ReadTimeouts and IgnoreNull by the
-// reader while the user-interface thread may change them. Implementations make exactly those
-// overlaps safe.
+// Threads: Read, SampleLineEvents, ClearCommError and MarkedErrorKind are called by the reader
+// thread, Write by the writer thread, Purge by any of the three (each thread purges its own
+// side as it ends), everything else by the user-interface thread; ReadTimeouts, IgnoreNull and
+// MarksLineErrors by the reader while the user-interface thread may change them.
+// Implementations make exactly those overlaps safe.
 
 #include "serial/platform/comm_types.h"
 
@@ -55,6 +55,16 @@ public:
     virtual int ClearCommError(uint32_t& errors) = 0;
     // Modem input lines as MS_* bits.
     virtual int GetCommModemStatus(uint32_t& status) = 0;
+    // Starts (true) or ends (false) a break on the transmit line.
+    virtual int SetBreak(bool on) = 0;
+
+    // True while the bytes Read returns carry in-band line-error marks (PARMRK style: 0xFF 0xFF
+    // for a data byte 0xFF, 0xFF 0x00 X for a byte X with a framing or parity error, 0xFF 0x00
+    // 0x00 for a break); the reader decodes them.
+    virtual bool MarksLineErrors() const { return false; }
+    // For each marked byte, in the order read: CE_RXPARITY when it was a parity error, else
+    // CE_FRAME (also when the device cannot tell).
+    virtual uint32_t MarkedErrorKind() { return CE_FRAME; }
 };
 
 // Opens `name` unchanged as a tty: exclusive (flock and TIOCEXCL), non-blocking, no

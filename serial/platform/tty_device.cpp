@@ -1,9 +1,13 @@
 #include "serial/platform/tty_device.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/major.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -74,10 +78,11 @@ uint32_t SetFlag(uint32_t flags, uint32_t flag, bool on)
     return on ? flags | flag : flags & ~flag;
 }
 
-// The flag word the tty confirms, starting from the one last set for what it cannot tell.
-uint32_t FlagsOf(const TTermSettings& s, uint32_t kept)
+// The flag word the tty confirms, starting from the one last set for what it cannot tell. With
+// the marking on, INPCK is on whatever parity checking was asked for.
+uint32_t FlagsOf(const TTermSettings& s, uint32_t kept, bool marking)
 {
-    uint32_t flags = SetFlag(kept, DcbFlag::fParity, s.iflag & INPCK);
+    uint32_t flags = marking ? kept : SetFlag(kept, DcbFlag::fParity, s.iflag & INPCK);
     flags = SetFlag(flags, DcbFlag::fOutX, s.iflag & IXON);
     flags = SetFlag(flags, DcbFlag::fInX, s.iflag & IXOFF);
     const uint32_t rtsShift = DcbFlag::fRtsControlShift;
@@ -115,11 +120,21 @@ int LockTty(int fd)
     return 0;
 }
 
+bool IsPseudoTerminal(int fd)
+{
+    struct stat st { };
+    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    const unsigned m = major(st.st_rdev);
+    return m == PTY_SLAVE_MAJOR
+        || (m >= UNIX98_PTY_SLAVE_MAJOR && m < UNIX98_PTY_SLAVE_MAJOR + UNIX98_PTY_MAJOR_COUNT);
+}
+
 } // namespace
 
 // Raw mode from nothing: whatever the previous owner left (canonical mode, echo, CR/LF
 // translation, IXANY) must not survive.
-TTermSettings TermSettingsFor(const TDCB& dcb)
+TTermSettings TermSettingsFor(const TDCB& dcb, bool markErrors)
 {
     TTermSettings s;
     // Without CLOCAL a drop of DCD would hang the port up under us.
@@ -129,8 +144,11 @@ TTermSettings TermSettingsFor(const TDCB& dcb)
         s.cflag |= CSTOPB;
     if ((dcb.Flags & DcbFlag::fOutxCtsFlow) || DcbRtsControl(dcb) == RTS_CONTROL_HANDSHAKE)
         s.cflag |= CRTSCTS;
-    if (dcb.Flags & DcbFlag::fParity)
+    // The marking needs INPCK too: without it the driver flags no framing or parity error.
+    if ((dcb.Flags & DcbFlag::fParity) || markErrors)
         s.iflag |= INPCK;
+    if (markErrors)
+        s.iflag |= PARMRK;
     if (dcb.Flags & DcbFlag::fOutX)
         s.iflag |= IXON;
     if (dcb.Flags & DcbFlag::fInX)
@@ -145,6 +163,12 @@ TTermSettings TermSettingsFor(const TDCB& dcb)
 
 std::unique_ptr<TCommDevice> OpenTtyDevice(const std::string& name, int& error)
 {
+    return OpenTtyDevice(name, error, TLineMarking::Auto);
+}
+
+std::unique_ptr<TCommDevice> OpenTtyDevice(
+    const std::string& name, int& error, TLineMarking marking)
+{
     // Non-blocking, so neither open() nor any later call waits for carrier or for data.
     int fd = open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -156,11 +180,14 @@ std::unique_ptr<TCommDevice> OpenTtyDevice(const std::string& name, int& error)
         close(fd);
         return nullptr;
     }
-    return std::make_unique<TTtyDevice>(fd);
+    const bool mark
+        = marking == TLineMarking::Auto ? !IsPseudoTerminal(fd) : marking == TLineMarking::On;
+    return std::make_unique<TTtyDevice>(fd, mark);
 }
 
-TTtyDevice::TTtyDevice(int fd)
+TTtyDevice::TTtyDevice(int fd, bool markErrors)
     : FFd(fd)
+    , FMarkErrors(markErrors)
     , FLastDcb(InitialDcb())
 {
     // A pseudo-terminal, like many USB adapters, keeps no counters (ENOTTY or EINVAL): the
@@ -175,6 +202,7 @@ TTtyDevice::TTtyDevice(int fd)
 TTtyDevice::~TTtyDevice()
 {
     tcflush(FFd, TCOFLUSH);
+    ioctl(FFd, TIOCCBRK);
     // close() waits up to 30 s for output to drain; flow control could hold it that long.
     TTermSettings s;
     if (GetTermios2(FFd, s) == 0 && ((s.cflag & CRTSCTS) || (s.iflag & IXON))) {
@@ -217,7 +245,7 @@ int TTtyDevice::GetCommState(TDCB& dcb)
         dcb.StopBits = 2;
     dcb.XonChar = static_cast<char>(s.cc[VSTART]);
     dcb.XoffChar = static_cast<char>(s.cc[VSTOP]);
-    dcb.Flags = FlagsOf(s, FLastDcb.Flags);
+    dcb.Flags = FlagsOf(s, FLastDcb.Flags, FMarking.load(std::memory_order_relaxed));
     return 0;
 }
 
@@ -228,7 +256,7 @@ int TTtyDevice::SetCommState(const TDCB& dcb)
     TTermSettings current;
     if (int error = GetTermios2(FFd, current))
         return error;
-    TTermSettings s = TermSettingsFor(dcb);
+    TTermSettings s = TermSettingsFor(dcb, FMarkErrors);
     s.line = current.line;
     // Rate 0 means "hang up" (drop DTR) to a tty: keep the rate it has instead.
     s.ispeed = dcb.BaudRate != 0 ? dcb.BaudRate : current.ispeed;
@@ -245,7 +273,13 @@ int TTtyDevice::SetCommState(const TDCB& dcb)
 
     FLastDcb = dcb;
     FIgnoreNull.store(dcb.Flags & DcbFlag::fNull, std::memory_order_relaxed);
+    FMarking.store(FMarkErrors, std::memory_order_relaxed);
     return 0;
+}
+
+int TTtyDevice::SetBreak(bool on)
+{
+    return ioctl(FFd, on ? TIOCSBRK : TIOCCBRK) == 0 ? 0 : errno;
 }
 
 void TTtyDevice::SetModemLine(int line, bool on)
@@ -291,6 +325,11 @@ void TLineEventState::Update(const serial_icounter_struct& now)
     errors |= now.brk != FCounts.brk ? CE_BREAK : 0;
     FErrors |= errors;
     FEvents |= errors != 0 ? EV_ERR : 0;
+    constexpr uint32_t cap = 4096; // the line discipline's buffer: no more marks can wait
+    FUnclaimedFrame
+        = std::min(cap, FUnclaimedFrame + static_cast<uint32_t>(now.frame - FCounts.frame));
+    FUnclaimedParity
+        = std::min(cap, FUnclaimedParity + static_cast<uint32_t>(now.parity - FCounts.parity));
     FEvents |= now.dcd != FCounts.dcd ? EV_RLSD : 0;
     FEvents |= now.rng != FCounts.rng ? EV_RING : 0;
     FCounts = now;
@@ -309,6 +348,17 @@ uint32_t TLineEventState::TakeErrors()
     FErrors = 0;
     FEvents &= ~EV_ERR;
     return errors;
+}
+
+uint32_t TLineEventState::ClaimMark()
+{
+    if (FUnclaimedParity > FUnclaimedFrame) {
+        --FUnclaimedParity;
+        return CE_RXPARITY;
+    }
+    if (FUnclaimedFrame > 0)
+        --FUnclaimedFrame;
+    return CE_FRAME;
 }
 
 int TTtyDevice::Sample()
@@ -339,6 +389,15 @@ int TTtyDevice::ClearCommError(uint32_t& errors)
     }
     errors = FLineEvents.TakeErrors();
     return 0;
+}
+
+// The counters were raised before the marked byte reached the line discipline, so a fresh
+// sample already holds this byte's error.
+uint32_t TTtyDevice::MarkedErrorKind()
+{
+    if (FLineEventPeriodMs < 0 || Sample() != 0)
+        return CE_FRAME;
+    return FLineEvents.ClaimMark();
 }
 
 int TTtyDevice::GetCommModemStatus(uint32_t& status)

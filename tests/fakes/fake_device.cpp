@@ -51,9 +51,14 @@ public:
     int SetCommState(const TDCB& dcb) override
     {
         std::lock_guard lock(FControl->FLock);
-        FControl->FState = dcb;
-        ++FControl->FSetStateCalls;
-        FControl->Changed();
+        TFakeControl& c = *FControl;
+        ++c.FSetStateCalls;
+        c.Changed();
+        if (c.FSetStateError != 0)
+            return c.FSetStateError;
+        c.FState = dcb;
+        if (c.FDriverRate != 0)
+            c.FState.BaudRate = c.FDriverRate;
         return 0;
     }
 
@@ -165,6 +170,37 @@ public:
             return FControl->FModemError;
         status = FControl->FModemStatus;
         return 0;
+    }
+
+    int SetBreak(bool on) override
+    {
+        std::lock_guard lock(FControl->FLock);
+        TFakeControl& c = *FControl;
+        ++c.FBreakCalls;
+        c.Changed();
+        if (c.FBreakError != 0)
+            return c.FBreakError;
+        c.FBreakOn = on;
+        return 0;
+    }
+
+    bool MarksLineErrors() const override
+    {
+        std::lock_guard lock(FControl->FLock);
+        return FControl->FMarking;
+    }
+
+    uint32_t MarkedErrorKind() override
+    {
+        std::lock_guard lock(FControl->FLock);
+        TFakeControl& c = *FControl;
+        ++c.FMarkKindsAsked;
+        c.Changed();
+        if (c.FMarkKinds.empty())
+            return CE_FRAME;
+        uint32_t kind = c.FMarkKinds.front();
+        c.FMarkKinds.pop_front();
+        return kind;
     }
 
 private:
@@ -375,6 +411,38 @@ void TFakeControl::SetModemStatus(uint32_t status)
 void TFakeControl::FailModemStatus(int error)
 {
     Update([&] { FModemError = error; });
+}
+void TFakeControl::SetMarking(bool on)
+{
+    Update([&] { FMarking = on; });
+}
+void TFakeControl::ScriptMarkKinds(std::initializer_list<uint32_t> kinds)
+{
+    Update([&] { FMarkKinds.insert(FMarkKinds.end(), kinds); });
+}
+size_t TFakeControl::MarkKindsAsked() const
+{
+    return Get([&] { return FMarkKindsAsked; });
+}
+void TFakeControl::FailBreak(int error)
+{
+    Update([&] { FBreakError = error; });
+}
+bool TFakeControl::BreakOn() const
+{
+    return Get([&] { return FBreakOn; });
+}
+int TFakeControl::BreakCalls() const
+{
+    return Get([&] { return FBreakCalls; });
+}
+void TFakeControl::FailSetCommState(int error)
+{
+    Update([&] { FSetStateError = error; });
+}
+void TFakeControl::SetDriverRate(uint32_t rate)
+{
+    Update([&] { FDriverRate = rate; });
 }
 int TFakeControl::SetCommStateCalls() const
 {

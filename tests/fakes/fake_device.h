@@ -70,6 +70,22 @@ public:
     void FailClearCommError(int error);
     void SetModemStatus(uint32_t status);
     void FailModemStatus(int error);
+    // In-band line-error marking: while on, the input fed is read as marked (PARMRK style), and
+    // each marked byte is classified by the next scripted error bit (CE_RXPARITY or CE_FRAME;
+    // CE_FRAME once the script is used up).
+    void SetMarking(bool on);
+    void ScriptMarkKinds(std::initializer_list<uint32_t> kinds);
+    size_t MarkKindsAsked() const;
+
+    // Breaks: SetBreak's result (0 takes it), the line's state and how often it was set.
+    void FailBreak(int error);
+    bool BreakOn() const;
+    int BreakCalls() const;
+
+    // Line settings: SetCommState's result (0 takes the block), and the rate the driver makes
+    // of any rate asked for (0: the rate asked for).
+    void FailSetCommState(int error);
+    void SetDriverRate(uint32_t rate);
 
     // What the engine did.
     int SetCommStateCalls() const;
@@ -133,6 +149,14 @@ private:
     int FClearError = 0;
     uint32_t FModemStatus = 0;
     int FModemError = 0;
+    bool FMarking = false;
+    std::deque<uint32_t> FMarkKinds;
+    size_t FMarkKindsAsked = 0;
+    int FBreakError = 0;
+    bool FBreakOn = false;
+    int FBreakCalls = 0;
+    int FSetStateError = 0;
+    uint32_t FDriverRate = 0;
 
     TDCB FState;
     TCommTimeouts FTimeouts;

@@ -407,8 +407,8 @@ TEST_F(SendTest, PortClosedMidFileSaysHowManyBytesOfHowManyWentOut)
     const QString stopped = QStringLiteral(" STATUS: Send stopped: %1 of %2 bytes sent")
                                 .arg(Window().TXNum())
                                 .arg(text.Sent.size());
-    ASSERT_TRUE(WaitFor([&] { return Ui().edStatus->text() == stopped; }))
-        << Ui().edStatus->text().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return Window().StatusText() == stopped; }))
+        << Window().StatusText().toStdString();
     EXPECT_LT(Window().TXNum(), text.Sent.size());
     EXPECT_TRUE(FDialogs.Boxes.empty());
 }
@@ -420,11 +420,11 @@ TEST_F(SendTest, WhileAFileGoesOutSendFileIsRefusedAndThePaneWaitsBehindIt)
     OpenFake();
     const TTextFile text = MakeTextFile(1 << 20);
     const QString path = WriteFile(QStringLiteral("first.txt"), text.File);
-    const QString status = Ui().edStatus->text();
+    const QString status = Window().StatusText();
     FFake->BlockWrites();
     ClickSendFile(path);
     ClickSendFile(WriteFile(QStringLiteral("second.txt"), "second\n"));
-    EXPECT_EQ(Ui().edStatus->text(),
+    EXPECT_EQ(Window().StatusText(),
         QStringLiteral(" STATUS: Send File refused: still sending \"%1\"").arg(path));
     Ui().Memo2->setPlainText(QStringLiteral("pane"));
     QTest::mouseClick(Ui().btnSend, Qt::LeftButton);
@@ -439,8 +439,8 @@ TEST_F(SendTest, WhileAFileGoesOutSendFileIsRefusedAndThePaneWaitsBehindIt)
     ASSERT_TRUE(WaitFor([&] { return Written().size() >= expected.size(); }));
     EXPECT_TRUE(Written() == expected);
     EXPECT_EQ(Window().TXNum(), expected.size());
-    ASSERT_TRUE(WaitFor([&] { return Ui().edStatus->text() == status; }))
-        << Ui().edStatus->text().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return Window().StatusText() == status; }))
+        << Window().StatusText().toStdString();
 }
 
 // The window goes while a file waits for the device and its total is still being counted: the

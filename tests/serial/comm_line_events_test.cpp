@@ -12,6 +12,9 @@
 
 namespace {
 
+// The codes a handler sees are fixed numbers, whatever the names.
+static_assert(ME_RLSD == 8 && ME_RING == 4);
+
 struct TLineCase {
     const char* Name;
     int Result; // of the line-event wait: 0 or an errno
@@ -27,11 +30,11 @@ TEST(CommLineEvents, EachWaitBecomesItsEventsOrEndsTheReader)
     using K = TEventKind;
     const TLineCase cases[] = {
         { "error and DCD", 0, EV_ERR | EV_RLSD, 0, { K::Error, K::Modem },
-            { CE_FRAME | CE_OVERRUN, 8 }, true },
+            { CE_FRAME | CE_OVERRUN, ME_RLSD }, true },
         { "error, DCD and ring", 0, EV_ERR | EV_RLSD | EV_RING, 0, { K::Error, K::Modem },
-            { CE_FRAME | CE_OVERRUN, 12 }, true },
-        { "DCD and ring", 0, EV_RLSD | EV_RING, 0, { K::Modem }, { 12 }, true },
-        { "ring", 0, EV_RING, 0, { K::Modem }, { 4 }, true },
+            { CE_FRAME | CE_OVERRUN, ME_RLSD | ME_RING }, true },
+        { "DCD and ring", 0, EV_RLSD | EV_RING, 0, { K::Modem }, { ME_RLSD | ME_RING }, true },
+        { "ring", 0, EV_RING, 0, { K::Modem }, { ME_RING }, true },
         { "error", 0, EV_ERR, 0, { K::Error }, { CE_FRAME | CE_OVERRUN }, true },
         { "nothing asked for", 0, 0, 0, { K::Hangup }, { 0 }, false },
         { "wait fails", EIO, 0, 0, { K::Hangup }, { 0 }, false },
@@ -57,7 +60,9 @@ TEST(CommLineEvents, EachWaitBecomesItsEventsOrEndsTheReader)
             fake->Feed(std::vector<uint8_t> { 'o', 'k' });
             ASSERT_TRUE(DispatchUntil(comm, [&] { return log.Count(K::Data) == 1; }));
             EXPECT_EQ(log.Received(), (std::vector<uint8_t> { 'o', 'k' }));
-            std::erase_if(log.Events, [](const TCommEvent& e) { return e.Kind == K::Data; });
+            // The marks the error word leaves have their own tests.
+            std::erase_if(log.Events,
+                [](const TCommEvent& e) { return e.Kind == K::Data || e.Kind == K::LineErrors; });
         } else {
             ASSERT_TRUE(fake->WaitUntil(
                 [&] { return fake->PurgeCount(PURGE_RXABORT | PURGE_RXCLEAR) == 1; }));

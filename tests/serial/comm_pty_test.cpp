@@ -4,9 +4,11 @@
 #include "fakes/pty_pair.h"
 #include "serial/comm.h"
 #include "serial/comm_test_support.h"
+#include "serial/platform/tty_device.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <poll.h>
 
 namespace {
@@ -81,6 +83,31 @@ TEST_F(CommPty, TheOtherSideClosingRequestsAHangup)
     ASSERT_TRUE(DispatchUntil(Comm, [&] { return Log.Count(TEventKind::Hangup) >= 1; }));
     EXPECT_TRUE(Comm.IsOpen()) << "nothing is done about it but the event";
     Comm.StopComm();
+}
+
+// The kernel's own marking, forced on a pseudo-terminal: every 0xFF arrives doubled and leaves
+// the component single, with no mark.
+TEST(CommPtyMarked, ARealFFStaysOneByte)
+{
+    TPtyPair pty;
+    TCommEnvironment environment;
+    environment.OpenDevice = [](const std::string& name, int& error) {
+        return OpenTtyDevice(name, error, TLineMarking::On);
+    };
+    TComm comm(environment);
+    TEventLog log(comm);
+    UseBinaryLine(comm);
+    comm.SetCommName(pty.SlaveName());
+    comm.StartComm();
+    std::vector<uint8_t> in = RandomBytes(20000, 9);
+    in.insert(in.end(), { 0xFF, 0xFF, 0, 0xFF });
+    ASSERT_GT(std::count(in.begin(), in.end(), 0xFF), 50);
+    pty.Write(in);
+    ASSERT_TRUE(DispatchUntil(comm, [&] { return log.Received().size() >= in.size(); }));
+    comm.StopComm();
+    comm.DispatchMessages();
+    EXPECT_EQ(log.Received(), in);
+    EXPECT_EQ(log.Count(TEventKind::LineErrors), 0u);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <termios.h>
 
@@ -254,6 +255,176 @@ TEST(CommSettingsOnPty, LineSettingsReachTheTerminal)
     comm.SetStopBits(TStopBits::_1);
     line = ReadPtyLine(pty.Master());
     EXPECT_EQ(line.CFlag & (PARODD | CSTOPB), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CommSettingsOnFake, BreakGoesToTheDeviceAndAClosedPortRefusesIt)
+{
+    EXPECT_EQ(Comm.SetCommBreak(), EBADF);
+    EXPECT_EQ(Comm.ClearCommBreak(), EBADF);
+    EXPECT_EQ(Fake->BreakCalls(), 0);
+
+    Comm.StartComm();
+    EXPECT_EQ(Comm.SetCommBreak(), 0);
+    EXPECT_TRUE(Fake->BreakOn());
+    EXPECT_EQ(Comm.ClearCommBreak(), 0);
+    EXPECT_FALSE(Fake->BreakOn());
+    Fake->FailBreak(EIO);
+    EXPECT_EQ(Comm.SetCommBreak(), EIO);
+    EXPECT_FALSE(Fake->BreakOn());
+    EXPECT_EQ(Fake->BreakCalls(), 3);
+}
+
+TEST_F(CommSettingsOnFake, AppliedRateIsWhatTheDeviceReportsBackAfterEachWrite)
+{
+    EXPECT_EQ(Comm.AppliedBaudRate(), 0u) << "closed";
+    Comm.SetBaudRate(250000);
+    Fake->SetDriverRate(249600);
+    Comm.StartComm();
+    EXPECT_EQ(Comm.AppliedBaudRate(), 249600u);
+    EXPECT_EQ(Comm.BaudRate(), 250000u) << "the asked rate stays the property";
+    EXPECT_EQ(Comm.LastSettingsError(), 0);
+
+    Fake->SetDriverRate(0);
+    Comm.SetBaudRate(19200);
+    EXPECT_EQ(Comm.AppliedBaudRate(), 19200u);
+    Fake->SetDriverRate(19000);
+    Comm.SetStopBits(TStopBits::_2);
+    EXPECT_EQ(Comm.AppliedBaudRate(), 19000u) << "read back after any line setting";
+
+    Comm.StopComm();
+    EXPECT_EQ(Comm.AppliedBaudRate(), 0u);
+}
+
+TEST_F(CommSettingsOnFake, ARefusedLiveWriteLeavesItsErrorAndTheRateStillInForce)
+{
+    Comm.StartComm();
+    Fake->FailSetCommState(EINVAL);
+    Comm.SetBaudRate(57600);
+    EXPECT_EQ(Comm.LastSettingsError(), EINVAL);
+    EXPECT_EQ(Comm.AppliedBaudRate(), 9600u);
+    EXPECT_EQ(Comm.BaudRate(), 57600u);
+
+    Fake->FailSetCommState(0);
+    Comm.SetBaudRate(38400);
+    EXPECT_EQ(Comm.LastSettingsError(), 0);
+    EXPECT_EQ(Comm.AppliedBaudRate(), 38400u);
+}
+
+TEST_F(CommSettingsOnFake, DtrAndRtsApplyLiveAndHoldAcrossReopening)
+{
+    Comm.StartComm();
+    Comm.SetDtrControl(TDtrControl::DtrDisable);
+    EXPECT_EQ(DcbDtrControl(Fake->LastCommState()), DTR_CONTROL_DISABLE);
+    Comm.SetRtsControl(TRtsControl::RtsDisable);
+    EXPECT_EQ(DcbRtsControl(Fake->LastCommState()), RTS_CONTROL_DISABLE);
+    EXPECT_EQ(DcbDtrControl(Fake->LastCommState()), DTR_CONTROL_DISABLE);
+
+    Comm.StopComm();
+    int writes = Fake->SetCommStateCalls();
+    Comm.StartComm();
+    EXPECT_EQ(Fake->SetCommStateCalls(), writes + 1);
+    EXPECT_EQ(DcbDtrControl(Fake->LastCommState()), DTR_CONTROL_DISABLE);
+    EXPECT_EQ(DcbRtsControl(Fake->LastCommState()), RTS_CONTROL_DISABLE);
+
+    Comm.SetDtrControl(TDtrControl::DtrEnable);
+    Comm.SetRtsControl(TRtsControl::RtsEnable);
+    EXPECT_EQ(DcbDtrControl(Fake->LastCommState()), DTR_CONTROL_ENABLE);
+    EXPECT_EQ(DcbRtsControl(Fake->LastCommState()), RTS_CONTROL_ENABLE);
+}
+
+struct TFlowCase {
+    const char* Name;
+    std::function<void(TComm&)> Choose;
+    uint32_t IFlags; // of IXON | IXOFF
+    uint32_t CFlags; // of CRTSCTS
+};
+
+// The three flow-control choices a window offers, as the properties express them.
+const TFlowCase FlowCases[] = {
+    { "none",
+        [](TComm& c) {
+            c.SetOutx_XonXoffFlow(false);
+            c.SetInx_XonXoffFlow(false);
+            c.SetOutx_CtsFlow(false);
+            c.SetRtsControl(TRtsControl::RtsEnable);
+        },
+        0, 0 },
+    { "xonxoff",
+        [](TComm& c) {
+            c.SetOutx_XonXoffFlow(true);
+            c.SetInx_XonXoffFlow(true);
+            c.SetOutx_CtsFlow(false);
+            c.SetRtsControl(TRtsControl::RtsEnable);
+        },
+        IXON | IXOFF, 0 },
+    { "rtscts",
+        [](TComm& c) {
+            c.SetOutx_XonXoffFlow(false);
+            c.SetInx_XonXoffFlow(false);
+            c.SetOutx_CtsFlow(true);
+            c.SetRtsControl(TRtsControl::RtsHandshake);
+        },
+        0, CRTSCTS },
+    { "rts handshake alone",
+        [](TComm& c) {
+            c.SetOutx_XonXoffFlow(false);
+            c.SetInx_XonXoffFlow(false);
+            c.SetOutx_CtsFlow(false);
+            c.SetRtsControl(TRtsControl::RtsHandshake);
+        },
+        0, CRTSCTS },
+};
+
+void ExpectFlow(int master, const TFlowCase& c, const char* when)
+{
+    TPtyLine line = ReadPtyLine(master);
+    EXPECT_EQ(line.IFlag & (IXON | IXOFF), c.IFlags) << c.Name << ", " << when;
+    EXPECT_EQ(line.CFlag & CRTSCTS, c.CFlags) << c.Name << ", " << when;
+}
+
+// Each choice made on the open port reaches the terminal at once, from any other choice, and
+// is in force again after the port is closed and opened.
+TEST(CommSettingsOnPty, FlowControlAppliesLiveAndHoldsAcrossReopening)
+{
+    for (const TFlowCase& from : FlowCases) {
+        for (const TFlowCase& to : FlowCases) {
+            TPtyPair pty;
+            TComm comm;
+            comm.SetCommName(pty.SlaveName());
+            from.Choose(comm);
+            comm.StartComm();
+            ExpectFlow(pty.Master(), from, "at opening");
+            to.Choose(comm);
+            ExpectFlow(pty.Master(), to, "live");
+            comm.StopComm();
+            comm.StartComm();
+            ExpectFlow(pty.Master(), to, "reopened");
+            EXPECT_EQ(comm.LastSettingsError(), 0);
+        }
+    }
+}
+
+TEST(CommSettingsOnPty, AppliedRateIsReadBackFromTheTerminal)
+{
+    TPtyPair pty;
+    TComm comm;
+    comm.SetCommName(pty.SlaveName());
+    comm.SetBaudRate(250000);
+    comm.StartComm();
+    EXPECT_EQ(comm.AppliedBaudRate(), 250000u);
+    comm.SetBaudRate(14400);
+    EXPECT_EQ(comm.AppliedBaudRate(), 14400u);
+    EXPECT_EQ(ReadPtyLine(pty.Master()).OutputSpeed, 14400u);
+    // A pseudo-terminal takes a break request and does nothing with it.
+    EXPECT_EQ(comm.SetCommBreak(), 0);
+    EXPECT_EQ(comm.ClearCommBreak(), 0);
+    comm.StopComm();
+    EXPECT_EQ(comm.AppliedBaudRate(), 0u);
+    EXPECT_EQ(comm.SetCommBreak(), EBADF);
 }
 
 } // namespace

@@ -17,23 +17,29 @@ TEventLog::TEventLog(TComm& comm)
         auto bytes = static_cast<const uint8_t*>(buffer);
         if (bytes[length] != 0)
             ZeroAfterData = false;
-        Events.push_back({ TEventKind::Data, length, { bytes, bytes + length } });
+        Events.push_back(
+            { TEventKind::Data, length, { bytes, bytes + length }, {}, s.ReceivedAt() });
+    };
+    comm.OnLineErrors = [this, sender](TComm& s, const TLineErrorMark* marks, size_t count) {
+        sender(s);
+        Events.push_back({ TEventKind::LineErrors, static_cast<uint32_t>(count), {},
+            { marks, marks + count }, s.ReceivedAt() });
     };
     comm.OnReceiveError = [this, sender](TComm& s, uint32_t mask) {
         sender(s);
-        Events.push_back({ TEventKind::Error, mask, {} });
+        Events.push_back({ TEventKind::Error, mask, {}, {}, {} });
     };
     comm.OnModemStateChange = [this, sender](TComm& s, uint32_t code) {
         sender(s);
-        Events.push_back({ TEventKind::Modem, code, {} });
+        Events.push_back({ TEventKind::Modem, code, {}, {}, {} });
     };
     comm.OnRequestHangup = [this, sender](TComm& s) {
         sender(s);
-        Events.push_back({ TEventKind::Hangup, 0, {} });
+        Events.push_back({ TEventKind::Hangup, 0, {}, {}, {} });
     };
     comm.OnSendDataEmpty = [this, sender](TComm& s) {
         sender(s);
-        Events.push_back({ TEventKind::Empty, 0, {} });
+        Events.push_back({ TEventKind::Empty, 0, {}, {}, {} });
     };
 }
 
@@ -69,6 +75,19 @@ std::vector<TEventKind> TEventLog::Kinds() const
     for (const TCommEvent& e : Events)
         kinds.push_back(e.Kind);
     return kinds;
+}
+
+std::vector<TStreamMark> TEventLog::StreamMarks() const
+{
+    std::vector<TStreamMark> marks;
+    size_t position = 0;
+    for (const TCommEvent& e : Events) {
+        if (e.Kind == TEventKind::Data)
+            position += e.Bytes.size();
+        for (const TLineErrorMark& m : e.Marks)
+            marks.push_back({ position + m.Offset, m.Kind });
+    }
+    return marks;
 }
 
 bool DispatchUntil(

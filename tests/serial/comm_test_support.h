@@ -10,15 +10,24 @@
 #include <string>
 #include <vector>
 
-enum class TEventKind { Data, Error, Modem, Hangup, Empty };
+enum class TEventKind { Data, Error, Modem, Hangup, Empty, LineErrors };
 
 struct TCommEvent {
     TEventKind Kind;
-    uint32_t Value = 0; // byte count, error word or modem event code
+    uint32_t Value = 0; // byte count, error word, modem event code or mark count
     std::vector<uint8_t> Bytes;
+    std::vector<TLineErrorMark> Marks;
+    std::chrono::system_clock::time_point ReceivedAt {}; // Data and LineErrors
 };
 
-// Attaches handlers for all five events of `comm` and records them in order.
+// A line-error mark at its place in the whole received stream.
+struct TStreamMark {
+    size_t Position;
+    TLineErrorKind Kind;
+    bool operator==(const TStreamMark&) const = default;
+};
+
+// Attaches handlers for all events of `comm` and records them in order.
 class TEventLog {
 public:
     explicit TEventLog(TComm& comm);
@@ -29,6 +38,8 @@ public:
     // The size of each data block, in order.
     std::vector<uint32_t> DataSizes() const;
     std::vector<TEventKind> Kinds() const;
+    // Every mark, placed in the stream of all received bytes.
+    std::vector<TStreamMark> StreamMarks() const;
 
     std::vector<TCommEvent> Events;
     bool SenderWasComm = true; // every handler got the component as Sender

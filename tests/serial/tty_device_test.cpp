@@ -438,6 +438,62 @@ TEST_F(TtyDevice, ClosingDropsFlowControlAndReleasesThePort)
     EXPECT_NE(Device, nullptr) << again;
 }
 
+struct TMarkingCase {
+    const char* Name;
+    TLineMarking Marking;
+    bool Marks;
+};
+
+// A pseudo-terminal has no line errors; marking one costs its fast raw input path, so it is
+// marked only on request (as the tests ask, to see the kernel's marking for real).
+TEST(TtyDeviceMarking, APseudoTerminalIsMarkedOnlyOnRequest)
+{
+    const TMarkingCase cases[] = {
+        { "auto", TLineMarking::Auto, false },
+        { "off", TLineMarking::Off, false },
+        { "on", TLineMarking::On, true },
+    };
+    for (const TMarkingCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPty pty;
+        ASSERT_TRUE(pty.Ok());
+        int error = 0;
+        auto device = OpenTtyDevice(pty.SlaveName(), error, c.Marking);
+        ASSERT_NE(device, nullptr) << error;
+        EXPECT_FALSE(device->MarksLineErrors()) << "not before the settings ask for it";
+        ASSERT_EQ(device->SetCommState(DefaultDcb()), 0);
+        EXPECT_EQ(device->MarksLineErrors(), c.Marks);
+        const uint32_t marking = PARMRK | INPCK;
+        EXPECT_EQ(pty.Settings().iflag & marking, c.Marks ? marking : 0u);
+        TDCB back;
+        ASSERT_EQ(device->GetCommState(back), 0);
+        EXPECT_EQ(back.Flags & DcbFlag::fParity, 0u) << "parity checking as asked, not INPCK";
+    }
+}
+
+TEST(TtyDeviceMarking, TheKernelDoublesARealFFOnAMarkedLine)
+{
+    TPty pty;
+    ASSERT_TRUE(pty.Ok());
+    int error = 0;
+    auto device = OpenTtyDevice(pty.SlaveName(), error, TLineMarking::On);
+    ASSERT_NE(device, nullptr) << error;
+    TDCB dcb = DefaultDcb();
+    dcb.Flags = NoXonXoff;
+    ASSERT_EQ(device->SetCommState(dcb), 0);
+    ASSERT_EQ(write(pty.Master(),
+                  "\xff"
+                  "a"
+                  "\x00",
+                  3),
+        3);
+    EXPECT_EQ(ReadDevice(*device, 4),
+        std::string("\xff\xff"
+                    "a"
+                    "\x00",
+            4));
+}
+
 TEST(TtyDeviceOpen, FailsForWhatIsNoFreeTerminal)
 {
     char fileName[] = "/tmp/vandrel-tty-test-XXXXXX";
@@ -540,6 +596,31 @@ TEST(LineEventState, ErrorsAccumulateUntilTakenAndUnaskedEventsAreDropped)
     // Errors stay for ClearCommError however the events were taken.
     EXPECT_EQ(state.TakeErrors(), CE_FRAME | CE_RXPARITY);
     EXPECT_EQ(state.TakeErrors(), 0u);
+}
+
+struct TClaimCase {
+    const char* Name;
+    int Frames, Parities; // counted since the start
+    std::vector<uint32_t> Claims; // what successive marks are taken for
+};
+
+TEST(LineEventState, MarksAreToldApartByTheErrorsCountedAndNotYetClaimed)
+{
+    const TClaimCase cases[] = {
+        { "no counters moved", 0, 0, { CE_FRAME, CE_FRAME } },
+        { "framing only", 2, 0, { CE_FRAME, CE_FRAME, CE_FRAME } },
+        { "parity only", 0, 2, { CE_RXPARITY, CE_RXPARITY, CE_FRAME } },
+        { "more parity", 1, 3, { CE_RXPARITY, CE_RXPARITY, CE_FRAME, CE_RXPARITY, CE_FRAME } },
+    };
+    for (const TClaimCase& c : cases) {
+        TLineEventState state;
+        state.Start(Counts());
+        state.Update(Counts([&](auto& n) { n.frame += c.Frames, n.parity += c.Parities; }));
+        std::vector<uint32_t> claims;
+        for (size_t i = 0; i < c.Claims.size(); ++i)
+            claims.push_back(state.ClaimMark());
+        EXPECT_EQ(claims, c.Claims) << c.Name;
+    }
 }
 
 TEST(LineEventState, ACarrierChangeSeenWhileClearingErrorsIsStillReported)
