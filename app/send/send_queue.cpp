@@ -80,6 +80,11 @@ void TSendQueue::Pump()
     QElapsedTimer clock;
     clock.start();
     while (Busy()) {
+        // A source is done the moment its last byte is handed over, not at the next slice.
+        if (FSourceDone && FBufferPos == FBuffer.size()) {
+            FinishFirst(TSendEnd::TKind::Done);
+            continue;
+        }
         if (!FComm.IsOpen()) {
             StopAll(TSendEnd::TKind::PortClosed);
             break;
@@ -121,22 +126,16 @@ bool TSendQueue::HandOverPiece()
     return true;
 }
 
-bool TSendQueue::Refill()
+void TSendQueue::Refill()
 {
     // Keeps the buffer's room, so a long send allocates it once.
     FBuffer.resize(0);
     FBufferPos = 0;
-    if (FSourceDone) {
-        FinishFirst(TSendEnd::TKind::Done);
-        return false;
-    }
     try {
         FSourceDone = !FSources.front()->Read(FBuffer);
     } catch (const EFileError& error) {
         FinishFirst(TSendEnd::TKind::Failed, QString::fromUtf8(error.what()));
-        return false;
     }
-    return true;
 }
 
 void TSendQueue::FinishFirst(TSendEnd::TKind kind, const QString& error)

@@ -2,13 +2,14 @@
 
 // The window's sends, handed to the port in order and in pieces as the writer's queue drains: a
 // byte text or a file of any length goes out whole, never cut where a hand-over is refused, and
-// never costs more memory than a few pieces. Everything runs on the user-interface thread, in
-// slices short enough that the window stays responsive.
+// never holds more than a few MiB. Everything runs on the user-interface thread, in slices short
+// enough that the window stays responsive.
 //
 // Pacing: at most InFlightBytes are handed over beyond what the writer has drained (its empty
-// notice, Room()); a refused hand-over waits for Room() or a short retry. A pacing policy (delays
-// per character or line) would decide the size of each piece in HandOverPiece and the wait
-// after it; Progress and Cancel serve a progress bar and its button.
+// notice, Room(), or its queue found empty); a refused hand-over waits for Room() or a short
+// retry, which also notices a port that closed meanwhile. A pacing policy (delays per character
+// or line) would decide the size of each piece in HandOverPiece and the wait after it; Progress
+// and Cancel serve a progress bar and its button.
 
 #include "app/send/send_source.h"
 
@@ -70,8 +71,8 @@ private:
     void Pump();
     // Hands over one piece; false when it was refused (then a wait is armed).
     bool HandOverPiece();
-    // Reads more of the first source; false when it has ended (then it is reported and gone).
-    bool Refill();
+    // Reads more of the first source; one that cannot be read is reported and gone.
+    void Refill();
     void FinishFirst(TSendEnd::TKind kind, const QString& error = {});
     void ResetFirst();
     void StopAll(TSendEnd::TKind kind);

@@ -462,3 +462,17 @@ TEST_F(SendTest, WhileAFileGoesOutSendFileIsRefusedAndThePaneWaitsBehindIt)
     ASSERT_TRUE(WaitFor([&] { return Window().StatusText() == status; }))
         << Window().StatusText().toStdString();
 }
+
+// The window goes while a file waits for the device and its total is still being counted: the
+// port closes and nothing of the send outlives the window (the sanitizer builds check the rest).
+TEST_F(SendTest, ClosingTheWindowMidSendReleasesThePort)
+{
+    OpenFake();
+    const TTextFile text = MakeTextFile(4 << 20);
+    FFake->BlockWrites();
+    ClickSendFile(WriteFile(QStringLiteral("left.txt"), text.File));
+    ASSERT_TRUE(WaitFor([&] { return Window().TXNum() > 0; }));
+    FControls.reset();
+    FWindow.reset();
+    EXPECT_FALSE(FFake->DeviceOpen());
+}
