@@ -7,7 +7,6 @@
 #include "serial/write_thread.h"
 
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -372,10 +371,9 @@ bool TComm::WriteCommData(const void* pDataToWrite, uint16_t dwSizeofDataToWrite
         return false;
     if (dwSizeofDataToWrite == 0)
         return false;
-    TDataBlockPtr block(AllocDataBlock(dwSizeofDataToWrite));
+    TDataBlockPtr block(AllocDataBlockCopy(pDataToWrite, dwSizeofDataToWrite));
     if (!block)
         return false;
-    std::memcpy(block.get(), pDataToWrite, dwSizeofDataToWrite);
     // Cleared before the hand-over, so a writer that drains the block at once leaves it true.
     bool wasEmpty = FSendDataEmpty.exchange(false);
     if (!WriteThread->Queue().Post(
