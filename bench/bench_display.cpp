@@ -4,6 +4,7 @@
 // while data flows, and peak memory per MB received.
 //
 // Usage: vandrel-bench-display [MiB per case, default 16]
+// With VANDREL_BENCH_PANEL=1 the window shows its side panel, lamps live.
 
 #include "app/window/dialogs.h"
 #include "app/window/frm_main.h"
@@ -118,6 +119,9 @@ TRun Measure(bool hex, bool autoClear, qsizetype bytes)
 {
     TSilentDialogs dialogs;
     TFrmMain window(dialogs);
+    // VANDREL_BENCH_PANEL=1: the side panel shown, its lamps read while data flows.
+    if (const char* panel = std::getenv("VANDREL_BENCH_PANEL"); panel && *panel == '1')
+        window.SetPanelShown(true);
     window.show();
     QString slave;
     const int master = OpenMaster(slave);
@@ -128,8 +132,7 @@ TRun Measure(bool hex, bool autoClear, qsizetype bytes)
     ui.ComboBox1->setCurrentIndex(ui.ComboBox1->count() - 1);
     window.ComboBox1Change();
     // Random bytes hold XON and XOFF, which the line discipline would take for itself.
-    window.Comm1().SetOutx_XonXoffFlow(false);
-    window.Comm1().SetInx_XonXoffFlow(false);
+    window.SetFlowControl(TFlowControl::None);
     ui.cbRecHex->setChecked(hex);
     ui.cbAutoClean->setChecked(autoClear);
     window.btnSwitchClick();
