@@ -5,6 +5,7 @@
 // memory growth while the hex pane without auto clear is saved.
 //
 // Usage: vandrel-bench-display [MiB per case, default 16]
+// With VANDREL_BENCH_PANEL=1 the window shows its side panel, lamps live.
 
 #include "app/receive/receive_decoder.h"
 #include "app/window/dialogs.h"
@@ -160,6 +161,9 @@ TRun Measure(const TCase& c, qsizetype bytes)
 {
     TSilentDialogs dialogs;
     TFrmMain window(dialogs);
+    // VANDREL_BENCH_PANEL=1: the side panel shown, its lamps read while data flows.
+    if (const char* panel = std::getenv("VANDREL_BENCH_PANEL"); panel && *panel == '1')
+        window.SetPanelShown(true);
     window.show();
     QString slave;
     const int master = OpenMaster(slave);
@@ -170,8 +174,7 @@ TRun Measure(const TCase& c, qsizetype bytes)
     ui.ComboBox1->setCurrentIndex(ui.ComboBox1->count() - 1);
     window.ComboBox1Change();
     // Random bytes hold XON and XOFF, which the line discipline would take for itself.
-    window.Comm1().SetOutx_XonXoffFlow(false);
-    window.Comm1().SetInx_XonXoffFlow(false);
+    window.SetFlowControl(TFlowControl::None);
     ui.cbRecHex->setChecked(c.Hex);
     ui.cbAutoClean->setChecked(c.AutoClear);
     window.btnSwitchClick();

@@ -21,9 +21,7 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        const QString description = index.data(DescriptionRole).toString();
-        if (!description.isEmpty())
-            option->text += QStringLiteral(" \u2014 ") + description;
+        option->text = PortItemText(index);
     }
 };
 
@@ -35,6 +33,13 @@ bool OpensDropDown(const QKeyEvent& key)
 }
 
 } // namespace
+
+QString PortItemText(const QModelIndex& index)
+{
+    const QString path = index.data(Qt::DisplayRole).toString();
+    const QString description = index.data(DescriptionRole).toString();
+    return description.isEmpty() ? path : path + QStringLiteral(" \u2014 ") + description;
+}
 
 TPortBox::TPortBox(QComboBox& box, QString sysfsRoot, int watchMs, QObject* parent)
     : QObject(parent)

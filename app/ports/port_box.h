@@ -12,6 +12,10 @@
 #include <vector>
 
 class QComboBox;
+class QModelIndex;
+
+// What an entry of the drop-down shows: its path and, when known, its description.
+QString PortItemText(const QModelIndex& index);
 
 class TPortBox : public QObject {
     Q_OBJECT

@@ -14,7 +14,6 @@
 #include <QWidget>
 
 #include <array>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -195,8 +194,9 @@ private:
     TPortIdentity FPortIdentity;
     QTimer FBreakTimer;
     QTimer FModemPoll;
-    std::vector<uint32_t> FErrorOffsets; // of the block about to be received
-    std::chrono::system_clock::time_point FErrorBlockAt; // when that block was read
+    // Line errors of the block about to be received; those of a block without bytes point at
+    // the first byte of the next.
+    std::vector<uint32_t> FErrorOffsets;
     std::array<quint64, 4> FLineErrors {};
     bool FPanelShown = false;
 

@@ -202,13 +202,11 @@ void TFrmMain::Comm1ModemStateChange(TComm&, uint32_t)
 
 void TFrmMain::Comm1LineErrors(TComm&, const TLineErrorMark* Marks, size_t Count)
 {
-    FErrorOffsets.clear();
     for (size_t i = 0; i < Count; ++i) {
         ++FLineErrors[static_cast<size_t>(Marks[i].Kind)];
         FErrorOffsets.push_back(Marks[i].Offset);
     }
     std::sort(FErrorOffsets.begin(), FErrorOffsets.end());
-    FErrorBlockAt = comm1.ReceivedAt();
     FLineSection->ShowErrorCounts(FLineErrors);
 }
 
@@ -217,7 +215,7 @@ void TFrmMain::ReceiveMarkedData(TComm& Sender, const void* Buffer, uint16_t Buf
 {
     std::vector<uint32_t> offsets;
     offsets.swap(FErrorOffsets);
-    const bool marked = comm1.ReceivedAt() == FErrorBlockAt && FShowText;
+    const bool marked = FShowText;
     const bool asText = !ui->cbRecHex->isChecked();
     // The pane's decoder as Comm1ReceiveData will take it up for this block.
     const TReceiveTextDecoder before = FDecoderInUse ? FDecoder : TReceiveTextDecoder {};

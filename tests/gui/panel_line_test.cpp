@@ -190,3 +190,159 @@ TEST_F(LineSectionTest, OneAndAHalfStopBitsSaysWhatTheLineGets)
     EXPECT_EQ(Ui().ComboBox5->itemText(1), QStringLiteral("1.5"));
     EXPECT_FALSE(Ui().ComboBox5->itemData(0, Qt::ToolTipRole).isValid());
 }
+
+TEST_F(LineSectionTest, BreakHoldsTheLineForAWhileThenReleasesIt)
+{
+    auto control = std::make_shared<TFakeControl>();
+    MakeFakeWindow(control);
+    Window().SetPanelShown(true);
+    TypeAndOpen(QStringLiteral("/dev/fake0"));
+    ASSERT_TRUE(IsOpen());
+    ASSERT_TRUE(BreakButton()->isEnabled());
+    QTest::mouseClick(BreakButton(), Qt::LeftButton);
+    EXPECT_TRUE(control->BreakOn());
+    EXPECT_FALSE(BreakButton()->isEnabled()) << "one break at a time";
+    EXPECT_TRUE(WaitFor([&] { return !control->BreakOn(); }));
+    EXPECT_TRUE(BreakButton()->isEnabled());
+    EXPECT_EQ(control->BreakCalls(), 2) << "set once, cleared once";
+    EXPECT_TRUE(FDialogs.Boxes.empty());
+
+    control->FailBreak(EIO);
+    QTest::mouseClick(BreakButton(), Qt::LeftButton);
+    ASSERT_EQ(FDialogs.Boxes.size(), 1u);
+    EXPECT_EQ(FDialogs.Boxes[0].Caption, QStringLiteral("Warning"));
+    EXPECT_EQ(FDialogs.Boxes[0].Icon, TMessageIcon::Warning);
+    EXPECT_EQ(FDialogs.Boxes[0].Detail, QStringLiteral("Input/output error"));
+    EXPECT_TRUE(BreakButton()->isEnabled());
+
+    // Closing in the middle of a break ends it with the port.
+    control->FailBreak(0);
+    QTest::mouseClick(BreakButton(), Qt::LeftButton);
+    ASSERT_TRUE(control->BreakOn());
+    QTest::mouseClick(Ui().btnSwitch, Qt::LeftButton);
+    EXPECT_FALSE(BreakButton()->isEnabled());
+}
+
+TEST_F(LineSectionTest, ASettingTheDriverRefusesShowsTheWarningWithTheReason)
+{
+    auto control = std::make_shared<TFakeControl>();
+    MakeFakeWindow(control);
+    Window().SetPanelShown(true);
+    TypeAndOpen(QStringLiteral("/dev/fake0"));
+    ASSERT_TRUE(IsOpen());
+    control->FailSetCommState(EINVAL);
+    Pick(Flow(), int(TFlowControl::RtsCts));
+    ASSERT_EQ(FDialogs.Boxes.size(), 1u);
+    const auto& box = FDialogs.Boxes[0];
+    EXPECT_EQ(box.Caption, QStringLiteral("Warning"));
+    EXPECT_EQ(box.Icon, TMessageIcon::Warning);
+    EXPECT_EQ(box.Text, QStringLiteral("Could not apply the line settings to /dev/fake0"));
+    EXPECT_EQ(box.Detail, QStringLiteral("Invalid argument"));
+    EXPECT_TRUE(IsOpen()) << "the port stays open with what it had";
+
+    control->FailSetCommState(0);
+    QTest::mouseClick(DtrBox(), Qt::LeftButton);
+    EXPECT_EQ(FDialogs.Boxes.size(), 1u);
+    EXPECT_EQ(DcbDtrControl(control->LastCommState()), DTR_CONTROL_DISABLE);
+}
+
+class LineErrorsTest : public LineSectionTest {
+protected:
+    void SetUp() override
+    {
+        LineSectionTest::SetUp();
+        FControl->SetMarking(true);
+        MakeFakeWindow(FControl);
+        Window().SetPanelShown(true);
+        TypeAndOpen(QStringLiteral("/dev/fake0"));
+        ASSERT_TRUE(IsOpen());
+    }
+
+    QStringList Counts()
+    {
+        QStringList counts;
+        for (const char* name : { "lbFraming", "lbParity", "lbOverrun", "lbBreak" })
+            counts << Find<QLabel>(name)->text();
+        return counts;
+    }
+
+    // The marked stretches of the receive pane, as text.
+    QStringList MarkedText()
+    {
+        QStringList marked;
+        const QString text = Ui().Memo1->PlainText();
+        for (const auto& [from, to] : Ui().Memo1->LineErrorMarks())
+            marked << text.mid(from, to - from);
+        return marked;
+    }
+
+    void FeedAndWait(const std::vector<uint8_t>& bytes, qint64 rx)
+    {
+        FControl->Feed(bytes);
+        ASSERT_TRUE(WaitFor([&] { return Window().RXNum() == rx; }));
+    }
+
+    std::shared_ptr<TFakeControl> FControl = std::make_shared<TFakeControl>();
+};
+
+// Marked in-band: a parity error on 'p', a framing error on 'f', a break before 'c', and a real
+// 0xFF that stays one byte.
+const std::vector<uint8_t> kMarkedInput
+    = { 'a', 0xFF, 0, 'p', 'b', 0xFF, 0xFF, 0xFF, 0, 0, 'c', 0xFF, 0, 'f', 'd' };
+
+TEST_F(LineErrorsTest, CountsEachKindAndMarksTheBytesInText)
+{
+    Ui().cbAutoClean->setChecked(false);
+    FControl->ScriptMarkKinds({ CE_RXPARITY, CE_FRAME });
+    FeedAndWait(kMarkedInput, 7);
+    EXPECT_EQ(Counts(), QStringList({ "1", "1", "0", "1" }));
+    // 0xFF is no UTF-8 byte: it shows as U+FFFD.
+    EXPECT_EQ(Ui().Memo1->PlainText(), QStringLiteral("apb\uFFFDcfd"));
+    EXPECT_EQ(MarkedText(), QStringList({ "p", "c", "f" }));
+    EXPECT_EQ(Ui().edRx->text(), QStringLiteral("Rx:7"));
+
+    // Counted by the device only: an overrun, marked where it was seen.
+    FControl->SetLineEventPeriodMs(5);
+    FControl->SetCommErrors(CE_OVERRUN);
+    FControl->ScriptLineEvent(0, EV_ERR);
+    ASSERT_TRUE(WaitFor([&] { return Counts()[2] == QStringLiteral("1"); }));
+    FeedAndWait({ 'x', 'y' }, 9);
+    EXPECT_EQ(MarkedText(), QStringList({ "p", "c", "f", "x" }));
+
+    // A new opening counts afresh.
+    QTest::mouseClick(Ui().btnSwitch, Qt::LeftButton);
+    QTest::mouseClick(Ui().btnSwitch, Qt::LeftButton);
+    ASSERT_TRUE(IsOpen());
+    EXPECT_EQ(Counts(), QStringList({ "0", "0", "0", "0" }));
+}
+
+TEST_F(LineErrorsTest, MarksTheTwoDigitsInHex)
+{
+    Ui().cbRecHex->setChecked(true);
+    FControl->ScriptMarkKinds({ CE_RXPARITY, CE_FRAME });
+    FeedAndWait(kMarkedInput, 7);
+    EXPECT_EQ(Ui().Memo1->PlainText(), QStringLiteral("61 70 62 FF 63 66 64 "));
+    EXPECT_EQ(MarkedText(), QStringList({ "70", "63", "66" }));
+    EXPECT_EQ(Counts(), QStringList({ "1", "1", "0", "1" }));
+}
+
+// What is not shown is not marked, but still counted; a break on a quiet line marks the byte
+// that comes after it.
+TEST_F(LineErrorsTest, HiddenOrByteLessErrorsAreCountedNotMarked)
+{
+    Ui().cbAutoClean->setChecked(false);
+    QTest::mouseClick(Ui().btnStopShow, Qt::LeftButton);
+    FControl->ScriptMarkKinds({ CE_FRAME });
+    FeedAndWait({ 'a', 0xFF, 0, 'b' }, 2);
+    EXPECT_EQ(Counts(), QStringList({ "1", "0", "0", "0" }));
+    QTest::mouseClick(Ui().btnStopShow, Qt::LeftButton);
+    FeedAndWait({ 'c' }, 3);
+    EXPECT_EQ(Ui().Memo1->PlainText(), QStringLiteral("c"));
+    EXPECT_TRUE(MarkedText().isEmpty());
+
+    FControl->Feed({ 0xFF, 0, 0 });
+    ASSERT_TRUE(WaitFor([&] { return Counts()[3] == QStringLiteral("1"); }));
+    FeedAndWait({ 'd', 'e' }, 5);
+    EXPECT_EQ(Ui().Memo1->PlainText(), QStringLiteral("cde"));
+    EXPECT_EQ(MarkedText(), QStringList({ "d" }));
+}
