@@ -10,6 +10,7 @@
 #include "app/window/comm_pump.h"
 #include "app/window/dialogs.h"
 #include "app/window/status_line.h"
+#include "app/window/window_font.h"
 #include "ui_frm_main.h"
 
 #include <QApplication>
@@ -36,15 +37,6 @@ bool ReadWholeNumber(const QString& text, uint32_t& value)
     bool ok = false;
     value = text.toUInt(&ok);
     return ok;
-}
-
-QFont WindowFont()
-{
-    QFont font;
-    font.setFamilies({ QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
-        QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC") });
-    font.setPixelSize(12);
-    return font;
 }
 
 } // namespace
