@@ -155,8 +155,7 @@ void TFrmMain::SendFile(const QString& fileName)
     }
     const QString sending = FSendQueue ? FSendQueue->FileSending() : QString();
     if (!sending.isEmpty()) {
-        SetStatus(
-            QStringLiteral(" STATUS: Send File refused: still sending \"%1\"").arg(sending));
+        SetStatus(QStringLiteral(" STATUS: Send File refused: still sending \"%1\"").arg(sending));
         FSendNotice = true;
         return;
     }

@@ -101,29 +101,6 @@ protected:
         EXPECT_EQ(Ui().edSendFile->text(), path);
         QTest::mouseClick(Ui().Button4, Qt::LeftButton);
     }
-    // Sends one marker byte from the pane and returns everything that arrived up to it. What was
-    // sent before the marker arrives before it, so an empty result before the marker proves that
-    // nothing was sent, without waiting for a time.
-    QByteArray BeforeBarrier()
-    {
-        const bool hex = Ui().cbsendHex->isChecked();
-        const QString typed = Ui().Memo2->toPlainText();
-        Ui().cbsendHex->setChecked(false);
-        Ui().Memo2->setPlainText(QStringLiteral("|"));
-        QTest::mouseClick(Ui().btnSend, Qt::LeftButton);
-        QByteArray got;
-        (void)QTest::qWaitFor(
-            [&] {
-                got += FPty.ReadAvailable();
-                return got.endsWith('|');
-            },
-            10000);
-        EXPECT_TRUE(got.endsWith('|')) << "the barrier never arrived";
-        got.chop(1);
-        Ui().cbsendHex->setChecked(hex);
-        Ui().Memo2->setPlainText(typed);
-        return got;
-    }
     QByteArray SendFile(const QString& path, qsizetype expected)
     {
         ClickSendFile(path);
@@ -215,8 +192,12 @@ TEST_F(SendTest, NothingToSendSendsNothing)
     Ui().cbsendHex->setChecked(true);
     Ui().Memo2->setPlainText(QStringLiteral("zz  gg"));
     QTest::mouseClick(Ui().btnSend, Qt::LeftButton);
-    EXPECT_EQ(BeforeBarrier(), QByteArray());
-    EXPECT_EQ(Ui().edTx->text(), QStringLiteral("Tx:1")) << "the barrier alone";
+    EXPECT_EQ(Ui().edTx->text(), QStringLiteral("Tx:0"));
+    // A barrier: sends go out in order, so a byte sent now arrives after anything sent before.
+    Ui().Memo2->setPlainText(QStringLiteral("7A"));
+    QTest::mouseClick(Ui().btnSend, Qt::LeftButton);
+    EXPECT_EQ(FPty.ReadWhileRunning(1), QByteArray("z"));
+    EXPECT_EQ(Ui().edTx->text(), QStringLiteral("Tx:1"));
 }
 
 TEST_F(SendTest, AltSSendsOnlyFromThePaneAndOnlyWithAltAlone)
@@ -227,12 +208,13 @@ TEST_F(SendTest, AltSSendsOnlyFromThePaneAndOnlyWithAltAlone)
     QTest::keyClick(Ui().Memo2, Qt::Key_S, Qt::AltModifier | Qt::ControlModifier);
     Ui().cbsendHex->setFocus();
     QTest::keyClick(Ui().cbsendHex, Qt::Key_S, Qt::AltModifier);
-    EXPECT_EQ(BeforeBarrier(), QByteArray());
-    EXPECT_EQ(Window().TXNum(), 1) << "the barrier alone";
+    EXPECT_EQ(Window().TXNum(), 0);
     Ui().Memo2->setPlainText(QStringLiteral("x"));
     Ui().Memo2->setFocus();
     QTest::keyClick(Ui().Memo2, Qt::Key_S, Qt::AltModifier);
+    // Sends go out in order: this one byte alone arriving shows that nothing went before it.
     EXPECT_EQ(FPty.ReadWhileRunning(1), QByteArray("x"));
+    EXPECT_EQ(Window().TXNum(), 1);
     // Alt+S must not also type an "s" into the pane, or the next send would carry it.
     EXPECT_EQ(Ui().Memo2->toPlainText(), QStringLiteral("x"));
 }
@@ -318,8 +300,12 @@ TEST_F(SendTest, EmptyFileSendsNothingAndMissingFileShowsNothing)
     SendFile(WriteFile(QStringLiteral("empty.txt"), {}), 0);
     Ui().edSendFile->setText(FHome.filePath(QStringLiteral("missing.txt")));
     QTest::mouseClick(Ui().Button4, Qt::LeftButton);
-    EXPECT_EQ(BeforeBarrier(), QByteArray());
-    EXPECT_EQ(Window().TXNum(), 1) << "the barrier alone";
+    EXPECT_EQ(Window().TXNum(), 0);
+    // A barrier: sends go out in order, so a byte sent now arrives after anything sent before.
+    Ui().Memo2->setPlainText(QStringLiteral("z"));
+    QTest::mouseClick(Ui().btnSend, Qt::LeftButton);
+    EXPECT_EQ(FPty.ReadWhileRunning(1), QByteArray("z"));
+    EXPECT_EQ(Window().TXNum(), 1);
     EXPECT_TRUE(FDialogs.Boxes.empty());
 }
 
