@@ -1,5 +1,7 @@
 #include "app/window/window_font.h"
 
+#include <QStringList>
+
 QFont WindowFont()
 {
     QFont font;
