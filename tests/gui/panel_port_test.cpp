@@ -36,7 +36,7 @@ protected:
         });
     }
 
-    QString Status() { return Ui().edStatus->text(); }
+    QString Status() { return Window().StatusText(); }
 
     TFakeSysfs FPorts { FSysfs.path() };
 };
