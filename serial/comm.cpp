@@ -4,6 +4,7 @@
 #include "serial/platform/data_block.h"
 #include "serial/read_thread.h"
 #include "serial/receive_block.h"
+#include "serial/trace.h"
 #include "serial/write_thread.h"
 
 #include <cerrno>
@@ -108,15 +109,22 @@ TCommTimeouts TComm::BuildCommTimeouts() const
 void TComm::ApplyCommState()
 {
     TDCB dcb;
-    (void)FDevice->GetCommState(dcb);
+    if (int error = FDevice->GetCommState(dcb))
+        TraceFailure("GetCommState", error, FCommName);
     FLastSettingsError = FDevice->SetCommState(BuildCommState(dcb));
+    if (FLastSettingsError != 0)
+        TraceFailure("SetCommState", FLastSettingsError, FCommName);
     TDCB applied;
-    FAppliedBaudRate = FDevice->GetCommState(applied) == 0 ? applied.BaudRate : 0;
+    const int readBack = FDevice->GetCommState(applied);
+    if (readBack != 0)
+        TraceFailure("GetCommState (reading the rate back)", readBack, FCommName);
+    FAppliedBaudRate = readBack == 0 ? applied.BaudRate : 0;
 }
 
 void TComm::ApplyCommTimeouts()
 {
-    (void)FDevice->SetCommTimeouts(BuildCommTimeouts());
+    if (int error = FDevice->SetCommTimeouts(BuildCommTimeouts()))
+        TraceFailure("SetCommTimeouts", error, FCommName);
 }
 
 template <typename T> void TComm::SetLineSetting(T& field, T value)
@@ -238,14 +246,20 @@ void TComm::SetWriteTotalTimeoutConstant(uint32_t value)
 
 void TComm::StartComm()
 {
-    if (FDevice)
+    if (FDevice) {
+        TraceFailure("StartComm on an open port", 0, FCommName);
         throw ECommsError("This serial port already opened", 0, FCommName);
+    }
     int error = 0;
     std::unique_ptr<TCommDevice> device = FEnvironment.OpenDevice(FCommName, error);
-    if (!device)
+    if (!device) {
+        TraceFailure("open", error, FCommName);
         throw ECommsError("Error opening serial port", error, FCommName);
-    if (int rc = device->SetupComm(4096, 4096); rc != 0)
+    }
+    if (int rc = device->SetupComm(4096, 4096); rc != 0) {
+        TraceFailure("SetupComm", rc, FCommName);
         throw ECommsError("Cannot setup comm buffer", rc, FCommName);
+    }
     FDevice = std::move(device);
     FDevice->Purge(PURGE_ALL);
     FSendDataEmpty = true;
@@ -253,7 +267,7 @@ void TComm::StartComm()
     ApplyCommState();
     hCloseEvent = FEnvironment.CreateCloseEvent();
     if (hCloseEvent < 0)
-        FailStart("Unable to create event", errno);
+        FailStart("eventfd", "Unable to create event", errno);
     CreateReadThread();
     CreateWriteThread();
     ResumeThreads();
@@ -266,11 +280,12 @@ void TComm::CreateReadThread()
             throw std::system_error(EAGAIN, std::generic_category(), "read thread");
         ReadThread = std::make_unique<TReadThread>();
     } catch (const std::exception&) {
-        FailStart("Unable to create read thread", EAGAIN);
+        FailStart("creating the read thread", "Unable to create read thread", EAGAIN);
     }
     ReadThread->hCommFile = FDevice.get();
     ReadThread->hCloseEvent = hCloseEvent;
     ReadThread->hComm32Window = &FHWnd;
+    ReadThread->PortName = FCommName;
     ReadThread->SetPriority(TThreadPriority::Highest);
 }
 
@@ -281,11 +296,12 @@ void TComm::CreateWriteThread()
             throw std::system_error(EAGAIN, std::generic_category(), "write thread");
         WriteThread = std::make_unique<TWriteThread>(FEnvironment.WriterQueueLimit);
     } catch (const std::exception&) {
-        FailStart("Unable to create write thread", EAGAIN);
+        FailStart("creating the write thread", "Unable to create write thread", EAGAIN);
     }
     WriteThread->hCommFile = FDevice.get();
     WriteThread->hCloseEvent = hCloseEvent;
     WriteThread->hComm32Window = &FHWnd;
+    WriteThread->PortName = FCommName;
     WriteThread->pFSendDataEmpty = &FSendDataEmpty;
     WriteThread->SetPriority(TThreadPriority::Higher);
 }
@@ -297,17 +313,18 @@ void TComm::ResumeThreads()
     try {
         ReadThread->Resume();
     } catch (const std::system_error& e) {
-        FailStart("Unable to create read thread", e.code().value());
+        FailStart("starting the read thread", "Unable to create read thread", e.code().value());
     }
     try {
         WriteThread->Resume();
     } catch (const std::system_error& e) {
-        FailStart("Unable to create write thread", e.code().value());
+        FailStart("starting the write thread", "Unable to create write thread", e.code().value());
     }
 }
 
-void TComm::FailStart(const char* message, int systemError)
+void TComm::FailStart(const char* function, const char* message, int systemError)
 {
+    TraceFailure(function, systemError, FCommName);
     StopReadThread();
     WriteThread.reset();
     CloseCloseEvent();
@@ -389,19 +406,31 @@ bool TComm::WriteCommData(const void* pDataToWrite, uint16_t dwSizeofDataToWrite
 uint32_t TComm::GetModemState()
 {
     uint32_t status = 0;
-    if (!FDevice || FDevice->GetCommModemStatus(status) != 0)
+    if (!FDevice)
         return 0;
+    if (int error = FDevice->GetCommModemStatus(status); error != 0) {
+        TraceFailure("GetCommModemStatus", error, FCommName);
+        return 0;
+    }
     return status;
 }
 
 int TComm::SetCommBreak()
 {
-    return FDevice ? FDevice->SetBreak(true) : EBADF;
+    return SetBreak(true);
 }
 
 int TComm::ClearCommBreak()
 {
-    return FDevice ? FDevice->SetBreak(false) : EBADF;
+    return SetBreak(false);
+}
+
+int TComm::SetBreak(bool on)
+{
+    const int error = FDevice ? FDevice->SetBreak(on) : EBADF;
+    if (error != 0)
+        TraceFailure(on ? "SetCommBreak" : "ClearCommBreak", error, FCommName);
+    return error;
 }
 
 // ---- The hidden window ----

@@ -189,7 +189,8 @@ private:
     void CreateWriteThread();
     void ResumeThreads();
     // Releases what a failing StartComm acquired (threads, close event, port) and throws.
-    [[noreturn]] void FailStart(const char* message, int systemError);
+    [[noreturn]] void FailStart(const char* function, const char* message, int systemError);
+    int SetBreak(bool on);
     void StopReadThread();
     void StopWriteThread();
     void SetCloseEvent();

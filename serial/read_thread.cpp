@@ -2,6 +2,7 @@
 
 #include "serial/platform/data_block.h"
 #include "serial/receive_block.h"
+#include "serial/trace.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +15,7 @@ void TReadThread::Execute()
 {
     FNextSample = TClock::now();
     while (SetupReadEvent()) { }
+    FlushWake();
     hCommFile->Purge(PURGE_RXABORT | PURGE_RXCLEAR);
 }
 
@@ -22,6 +24,7 @@ void TReadThread::Execute()
 // line's flow control can act).
 bool TReadThread::SetupReadEvent()
 {
+    FlushWake();
     if (!hComm32Window->WaitForRoom(hCloseEvent) || !ServeLineEvents())
         return false;
     TReadTimer timer(hCommFile->ReadTimeouts(), InputBufferSize, TClock::now());
@@ -55,7 +58,7 @@ bool TReadThread::ReadUnderTimeouts(TReadTimer& timer)
         case TWake::Ended:
             return EndRead();
         case TWake::Failed:
-            return ReadFailed(error);
+            return ReadFailed("poll", error);
         case TWake::TimedOut:
             if (timer.WaitMs(InHand(), TClock::now()) == 0)
                 return true;
@@ -85,9 +88,9 @@ bool TReadThread::ReadDevice(TReadTimer& timer)
     }
     // Zero after readiness, or nothing to read after POLLHUP/POLLERR: the device is gone.
     if (got == 0 || (got == -EAGAIN && FHangupSeen))
-        return ReadFailed(EIO);
+        return ReadFailed("read (the device is gone)", EIO);
     if (got != -EAGAIN)
-        return ReadFailed(static_cast<int>(-got));
+        return ReadFailed("read", static_cast<int>(-got));
     return true;
 }
 
@@ -144,7 +147,7 @@ bool TReadThread::HandleReadData()
     const size_t markCount = static_cast<size_t>(cut - FMarks.begin());
     TDataBlockPtr block(AllocReceiveBlock(used, FFirstReadAt, markCount));
     if (!block) {
-        PostHangupCall();
+        Fail("allocating a receive block", ENOMEM);
         return false;
     }
     std::memcpy(block.get(), FInputBuffer.data(), used);
@@ -176,12 +179,13 @@ bool TReadThread::EndRead()
     return false;
 }
 
-bool TReadThread::ReadFailed(int error)
+// What is in hand is posted first; a refused post has reported the end of the thread itself.
+bool TReadThread::ReadFailed(const char* function, int error)
 {
-    if (!PostInHand())
-        return false;
-    if (error != EBADF)
-        PostHangupCall();
+    if (PostInHand())
+        Fail(function, error);
+    else
+        TraceFailure(function, error, PortName);
     return false;
 }
 
@@ -196,7 +200,7 @@ bool TReadThread::WaitForReadiness()
         case TWake::Ended:
             return EndRead();
         case TWake::Failed:
-            return ReadFailed(error);
+            return ReadFailed("poll", error);
         case TWake::Ready:
             return true;
         case TWake::TimedOut:
@@ -218,6 +222,8 @@ TReadThread::TWake TReadThread::WaitForInput(int timeoutMs, int& error)
         int sampleMs = static_cast<int>(std::clamp<int64_t>(untilSample.count(), 0, INT_MAX));
         timeoutMs = timeoutMs < 0 ? sampleMs : std::min(timeoutMs, sampleMs);
     }
+    if (timeoutMs != 0)
+        FlushWake();
     pollfd fds[2] = { { hCloseEvent, POLLIN, 0 }, { hCommFile->Fd(), POLLIN, 0 } };
     int ready = poll(fds, 2, timeoutMs);
     if (ready < 0 && errno != EINTR) {
@@ -254,8 +260,7 @@ bool TReadThread::ServeLineEvents()
     if (rc < 0)
         return true;
     if (rc > 0) {
-        if (rc != EBADF)
-            PostHangupCall();
+        Fail("SampleLineEvents", rc);
         return false;
     }
     return HandleCommEvent(fired);
@@ -267,8 +272,7 @@ bool TReadThread::HandleCommEvent(uint32_t fdwEvtMask)
     if ((fdwEvtMask & EV_ERR) != 0) {
         uint32_t errors = 0;
         if (int rc = hCommFile->ClearCommError(errors); rc != 0) {
-            if (rc != EBADF)
-                PostHangupCall();
+            Fail("ClearCommError", rc);
             return false;
         }
         AddErrorWordMarks(errors);
@@ -283,18 +287,20 @@ bool TReadThread::HandleCommEvent(uint32_t fdwEvtMask)
             return false;
         result = true;
     }
-    // A wait that reports none of the events asked for.
     if (!result)
-        PostHangupCall();
+        Fail("a line-event wait reporting none of the events asked for", 0);
     return result;
 }
 
+// Posted quietly: blocks posted back to back wake the component once, before the reader next
+// waits. A fast consumer would otherwise wake for each block.
 bool TReadThread::ReceiveData(uint8_t* lpNewString, size_t dwSizeofNewString)
 {
-    if (hComm32Window->Post(CWM_RXDATA, dwSizeofNewString, reinterpret_cast<intptr_t>(lpNewString)))
+    if (hComm32Window->PostQuietly(
+            CWM_RXDATA, dwSizeofNewString, reinterpret_cast<intptr_t>(lpNewString), FWakeOwed))
         return true;
     FreeDataBlock(lpNewString);
-    PostHangupCall();
+    Fail("posting received data (the component's queue is full)", ENOBUFS);
     return false;
 }
 
@@ -302,7 +308,7 @@ bool TReadThread::ReceiveError(uint32_t EvtMask)
 {
     if (hComm32Window->Post(CWM_RXERROR, 0, static_cast<intptr_t>(EvtMask)))
         return true;
-    PostHangupCall();
+    Fail("posting line errors (the component's queue is full)", ENOBUFS);
     return false;
 }
 
@@ -310,11 +316,25 @@ bool TReadThread::ModemStateChange(uint32_t ModemEvent)
 {
     if (hComm32Window->Post(CWM_MODEMSTATE, 0, static_cast<intptr_t>(ModemEvent)))
         return true;
-    PostHangupCall();
+    Fail("posting a modem event (the component's queue is full)", ENOBUFS);
     return false;
 }
 
 void TReadThread::PostHangupCall()
 {
+    FlushWake();
     (void)hComm32Window->Post(CWM_HANGUP, 0, 0);
+}
+
+void TReadThread::Fail(const char* function, int error)
+{
+    TraceFailure(function, error, PortName);
+    if (!EndsSilently(error))
+        PostHangupCall();
+}
+
+void TReadThread::FlushWake()
+{
+    if (std::exchange(FWakeOwed, false))
+        hComm32Window->Wake();
 }

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class TReadThread : public TThread {
@@ -29,12 +30,16 @@ public:
     TCommDevice* hCommFile = nullptr;
     int hCloseEvent = -1;
     TMessageQueue* hComm32Window = nullptr;
+    std::string PortName; // for the failure trace
 
     // Posting side; each returns false (and has posted CWM_HANGUP) when the post was refused.
     bool ReceiveData(uint8_t* lpNewString, size_t dwSizeofNewString);
     bool ReceiveError(uint32_t EvtMask);
     bool ModemStateChange(uint32_t ModemEvent);
     void PostHangupCall();
+    // The failure met in `function` ends the thread: traced, and reported as a hang-up unless
+    // it is the invalid-handle error.
+    void Fail(const char* function, int error);
     // Reports one completed line-event wait; false when the thread must end.
     bool HandleCommEvent(uint32_t fdwEvtMask);
 
@@ -58,10 +63,12 @@ private:
     bool HandleReadData();
     bool PostInHand();
     bool EndRead();
-    bool ReadFailed(int error);
+    bool ReadFailed(const char* function, int error);
     bool WaitForReadiness();
     TWake WaitForInput(int timeoutMs, int& error);
     bool ServeLineEvents();
+    // Wakes the component for the blocks posted since the last wait (see ReceiveData).
+    void FlushWake();
 
     // Room for more than one read: the device is asked for all it has, and bytes past the
     // current read are carried over as the start of the next one. Fewer system calls per read.
@@ -73,5 +80,6 @@ private:
     TWallClock::time_point FFirstReadAt {}; // when the first of the bytes in hand was read
     TWallClock::time_point FLastReadAt {};
     bool FHangupSeen = false; // poll reported POLLHUP/POLLERR and no byte came since
+    bool FWakeOwed = false; // blocks were posted quietly and the queue is not signalled yet
     TClock::time_point FNextSample {};
 };

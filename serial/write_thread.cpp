@@ -2,6 +2,7 @@
 
 #include "serial/close_event.h"
 #include "serial/comm_messages.h"
+#include "serial/trace.h"
 
 #include <cerrno>
 #include <poll.h>
@@ -31,7 +32,7 @@ void TWriteThread::ServeQueue(TDataBlockPtr& inHand)
         if (!FQueue.Take(message)) {
             pFSendDataEmpty->store(true);
             if (emptyNotice && !hComm32Window->Post(CWM_TXEMPTY, 0, 0)) {
-                PostHangupCall();
+                Fail("posting the empty notice (the component's queue is full)", ENOBUFS);
                 return;
             }
             emptyNotice = false;
@@ -55,13 +56,14 @@ bool TWriteThread::WaitForQueue()
     for (;;) {
         pollfd fds[2] = { { hCloseEvent, POLLIN, 0 }, { FQueue.EventFd(), POLLIN, 0 } };
         int ready = poll(fds, 2, -1);
-        if (ready < 0 && errno == EINTR)
+        const int error = ready < 0 ? errno : EIO;
+        if (ready < 0 && error == EINTR)
             continue;
         if (ready > 0 && fds[0].revents != 0)
             return false;
         if (ready > 0 && (fds[1].revents & POLLIN) != 0)
             return true;
-        PostHangupCall();
+        Fail("poll on the writer's queue", error);
         return false;
     }
 }
@@ -84,8 +86,7 @@ bool TWriteThread::WriteBuffer(const uint8_t* block, size_t n)
                 return false;
             continue;
         }
-        if (written != -EBADF)
-            PostHangupCall();
+        Fail("write", static_cast<int>(-written));
         return false;
     }
     return true;
@@ -96,18 +97,28 @@ bool TWriteThread::WaitWritable()
     for (;;) {
         pollfd fds[2] = { { hCloseEvent, POLLIN, 0 }, { hCommFile->Fd(), POLLOUT, 0 } };
         int ready = poll(fds, 2, -1);
-        if (ready < 0 && errno == EINTR)
+        const int error = ready < 0 ? errno : EIO;
+        if (ready < 0 && error == EINTR)
             continue;
         if (ready > 0 && fds[0].revents != 0)
             return false;
-        if (ready > 0 && (fds[1].revents & POLLNVAL) != 0)
+        if (ready > 0 && (fds[1].revents & POLLNVAL) != 0) {
+            Fail("poll", EBADF);
             return false;
+        }
         // A device that vanished while it could take nothing will never take anything.
         if (ready > 0 && (fds[1].revents & (POLLHUP | POLLERR)) == 0)
             return true;
-        PostHangupCall();
+        Fail(ready < 0 ? "poll" : "poll (the device is gone)", error);
         return false;
     }
+}
+
+void TWriteThread::Fail(const char* function, int error)
+{
+    TraceFailure(function, error, PortName);
+    if (!EndsSilently(error))
+        PostHangupCall();
 }
 
 void TWriteThread::PostHangupCall()

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class TWriteThread : public TThread {
 public:
@@ -25,6 +26,7 @@ public:
     int hCloseEvent = -1;
     TMessageQueue* hComm32Window = nullptr;
     std::atomic<bool>* pFSendDataEmpty = nullptr;
+    std::string PortName; // for the failure trace
 
     // The thread's own queue; blocks still in it when the thread object goes are freed.
     TMessageQueue& Queue() { return FQueue; }
@@ -32,6 +34,9 @@ public:
     bool Ended() const { return FEnded.load(); }
     // Any thread.
     void PostHangupCall();
+    // The failure met in `function` ends the thread: traced, and reported as a hang-up unless
+    // it is the invalid-handle error.
+    void Fail(const char* function, int error);
 
 protected:
     void Execute() override;

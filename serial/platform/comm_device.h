@@ -13,11 +13,18 @@
 
 #include "serial/platform/comm_types.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <sys/types.h>
+
+// The invalid-handle error: a thread that meets it ends without reporting a hang-up.
+inline bool EndsSilently(int error)
+{
+    return error == EBADF;
+}
 
 class TCommDevice {
 public:

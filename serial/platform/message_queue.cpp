@@ -62,25 +62,44 @@ TMessageQueue::~TMessageQueue()
     close(FRoomFd);
 }
 
+bool TMessageQueue::Push(uint32_t msg, uintptr_t wParam, intptr_t lParam, bool& first)
+{
+    std::lock_guard lock(FLock);
+    const size_t room = msg == FReservedMsg ? FLimit + FReservedSlots : FLimit;
+    if (FMessages.size() >= room)
+        return false;
+    FMessages.push_back(TMessage { msg, wParam, lParam });
+    if (msg == FBlockMsg)
+        FBlockBytes += wParam;
+    FCount.store(FMessages.size());
+    first = FMessages.size() == 1;
+    return true;
+}
+
 bool TMessageQueue::Post(uint32_t msg, uintptr_t wParam, intptr_t lParam)
 {
     bool first = false;
-    {
-        std::lock_guard lock(FLock);
-        const size_t room = msg == FReservedMsg ? FLimit + FReservedSlots : FLimit;
-        if (FMessages.size() >= room)
-            return false;
-        FMessages.push_back(TMessage { msg, wParam, lParam, 0 });
-        if (msg == FBlockMsg)
-            FBlockBytes += wParam;
-        FCount.store(FMessages.size());
-        first = FMessages.size() == 1;
-    }
+    if (!Push(msg, wParam, lParam, first))
+        return false;
     // Signalled on the first message only, and outside the lock: a consumer must never wait
     // on the lock while a producer is in a system call.
     if (first)
         SignalMessages();
     return true;
+}
+
+bool TMessageQueue::PostQuietly(uint32_t msg, uintptr_t wParam, intptr_t lParam, bool& wakeOwed)
+{
+    bool first = false;
+    if (!Push(msg, wParam, lParam, first))
+        return false;
+    wakeOwed = wakeOwed || first;
+    return true;
+}
+
+void TMessageQueue::Wake()
+{
+    SignalMessages();
 }
 
 void TMessageQueue::SignalMessages()

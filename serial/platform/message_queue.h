@@ -24,7 +24,6 @@ struct TMessage {
     uint32_t Msg = 0;
     uintptr_t WParam = 0;
     intptr_t LParam = 0;
-    intptr_t Result = 0;
 };
 
 struct TQueueWater {
@@ -48,6 +47,12 @@ public:
     // Any thread. False when `limit` messages are pending (nothing is queued then, and the
     // caller still owns any block); messages of the reserved number still find room.
     bool Post(uint32_t msg, uintptr_t wParam, intptr_t lParam);
+    // Post without signalling: `wakeOwed` is set when the eventfd must be signalled for this
+    // message, which the producer then does with Wake() before it next waits or ends. A
+    // producer that posts a burst so wakes the consumer once for it.
+    bool PostQuietly(uint32_t msg, uintptr_t wParam, intptr_t lParam, bool& wakeOwed);
+    // Signals the eventfd (the wake a quiet post owed).
+    void Wake();
     // Keeps `slots` places beyond the limit for messages numbered `msg`, so that a thread
     // refused on a full queue can still say that it ends.
     void Reserve(uint32_t msg, size_t slots);
@@ -70,6 +75,8 @@ private:
     bool AtOrBelowLow() const;
     // True, with the producer marked waiting, when the queue is over the mark. Takes the lock.
     bool MustWait();
+    // Queues the message; false when there is no room. `first`: the queue was empty.
+    bool Push(uint32_t msg, uintptr_t wParam, intptr_t lParam, bool& first);
     void SignalMessages();
     // Consumer side, outside the lock: clears the eventfd, and signals it again when a post
     // came meanwhile (its own signal may have been the one cleared).

@@ -85,8 +85,8 @@ TEST_F(CommReceive, ReturnAtOnceModeDeliversEachArrivalWithoutSpinning)
     EXPECT_LE(Fake->ReadsStarted() - startsBefore, 4u);
 }
 
-// The design would end the reader on a read that a total time-out completed empty; on a quiet
-// line that would stop reception for good.
+// A read that a total time-out completed empty starts the next read; ending the reader there
+// would stop reception for good on a quiet line.
 TEST_F(CommReceive, AQuietLineUnderATotalTimeoutKeepsReceiving)
 {
     struct TCase {

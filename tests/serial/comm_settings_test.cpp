@@ -14,7 +14,7 @@
 
 namespace {
 
-TEST(CommSettings, InitialValuesBuildTheDesignedBlock)
+TEST(CommSettings, InitialValuesBuildTheDefaultBlock)
 {
     TComm comm;
     TDCB read;

@@ -98,6 +98,40 @@ TEST(MessageQueue, EventFdIsReadableExactlyWhileMessagesWait)
     EXPECT_FALSE(Readable(queue.EventFd()));
 }
 
+TEST(MessageQueue, QuietPostsOweOneWakeForTheBurst)
+{
+    TMessageQueue queue(BlockMsg);
+    bool owed = false;
+    ASSERT_TRUE(queue.PostQuietly(OtherMsg, 1, 0, owed));
+    EXPECT_TRUE(owed) << "the first message of an empty queue needs the signal";
+    EXPECT_FALSE(Readable(queue.EventFd()));
+    ASSERT_TRUE(queue.PostQuietly(OtherMsg, 2, 0, owed));
+    EXPECT_TRUE(owed);
+    queue.Wake();
+    EXPECT_TRUE(Readable(queue.EventFd()));
+
+    // On a queue already signalled, a quiet post owes nothing.
+    bool more = false;
+    ASSERT_TRUE(queue.PostQuietly(OtherMsg, 3, 0, more));
+    EXPECT_FALSE(more);
+    TMessage message;
+    for (uintptr_t expected : { 1u, 2u, 3u }) {
+        ASSERT_TRUE(queue.Take(message));
+        EXPECT_EQ(message.WParam, expected);
+    }
+    EXPECT_FALSE(Readable(queue.EventFd()));
+
+    // A wake owed for a message the consumer took already leaves a signal for nothing, which
+    // the next Take clears.
+    bool late = false;
+    ASSERT_TRUE(queue.PostQuietly(OtherMsg, 4, 0, late));
+    ASSERT_TRUE(queue.Take(message));
+    queue.Wake();
+    EXPECT_TRUE(Readable(queue.EventFd()));
+    EXPECT_FALSE(queue.Take(message));
+    EXPECT_FALSE(Readable(queue.EventFd()));
+}
+
 TEST(MessageQueue, KeepsEachProducersOrderAcrossThreads)
 {
     constexpr int Producers = 3;
