@@ -222,7 +222,7 @@ void TFrmMain::btnSwitchClick()
         comm1.StartComm();
         SetSwitchState(true);
     } else {
-        FBreakTimer.stop();
+        EndBreak();
         comm1.StopComm();
         SetSwitchState(false);
     }
@@ -264,7 +264,7 @@ void TFrmMain::Comm1RequestHangup(TComm&)
     // A device that vanished (or a failed port thread) closes the port as "Close COM" would.
     if (ui->btnSwitch->text() != CloseCaption)
         return;
-    FBreakTimer.stop();
+    EndBreak();
     comm1.StopComm();
     SetSwitchState(false);
     ShowStatus();
