@@ -6,11 +6,15 @@
 //   engine rx_ratio=<ours/baseline MB/s> tx_ratio=<...> rx_cpu_ratio=<ours/baseline CPU s per MB>
 //   ok=<1|0>
 //
-// The cases take turns, --rounds times (5 by default). The summary compares the best run of each
-// case (shortest wall time, least CPU): on a shared machine other work only ever slows a run
-// down, and the best runs are the ones it disturbed least. The medians are shown too.
+// Each round runs ours and the plain loop side by side, for receiving and then for sending,
+// ours first in even rounds and second in odd ones: --rounds pairs of each (25 by default).
+// Each figure is the median of the per-pair ratios: load on the shared machine that comes and
+// goes tends to hit both runs of a pair alike, and a pair it hit unevenly is an outlier the
+// median sets aside. Many short pairs keep both runs of a pair close in time. Even so, the
+// plain loop against itself gave medians of 0.94 to 1.06 on a busy 2-core machine: that is
+// the resolution of these figures there.
 //
-// Options: --mib N (bytes per run, 256 MiB by default), --rounds N, --only TEXT (run only the
+// Options: --mib N (bytes per run, 16 MiB by default), --rounds N, --only TEXT (run only the
 // cases whose name contains TEXT, for profiling; no summary).
 
 #include "serial/comm.h"
@@ -368,33 +372,68 @@ TResult SendEngine(size_t total)
 
 // ---- Reporting ----
 
-struct TCase {
+// One comparison: our run and the plain one right beside it, so that a moment of load on the
+// shared machine hits both sides of the pair.
+struct TPair {
     const char* Name;
-    TResult (*Run)(size_t);
-    std::vector<TResult> Results;
-
-    // The median (`best` false) or the best (true) of the runs, for wall time and CPU apart.
-    TResult Pick(bool best) const
-    {
-        std::vector<double> walls, cpus;
-        for (const TResult& r : Results) {
-            walls.push_back(r.Wall);
-            cpus.push_back(r.Cpu);
-        }
-        std::sort(walls.begin(), walls.end());
-        std::sort(cpus.begin(), cpus.end());
-        size_t at = best ? 0 : walls.size() / 2;
-        bool ok
-            = std::all_of(Results.begin(), Results.end(), [](const TResult& r) { return r.Ok; });
-        return { walls[at], cpus[at], ok };
-    }
+    TResult (*Ours)(size_t);
+    TResult (*Plain)(size_t);
+    std::vector<double> Ratios; // ours / plain, MB/s
+    std::vector<double> CpuRatios; // ours / plain, CPU s per MB
+    bool Ok = true;
 };
 
-void Report(const TCase& c, const TResult& r, size_t total)
+void Report(const char* name, const TResult& r, size_t total)
 {
-    std::printf("%-14s %8.1f MB/s  wall %6.3f s  cpu %6.3f s  %7.4f cpu s/MB  %s\n", c.Name,
+    std::printf("%-14s %8.1f MB/s  wall %6.3f s  cpu %6.3f s  %7.4f cpu s/MB  %s\n", name,
         r.MBps(total), r.Wall, r.Cpu, r.CpuPerMB(total), r.Ok ? "ok" : "FAILED");
     std::fflush(stdout);
+}
+
+// `plainFirst` swaps the order within the pair: alternated from round to round, it cancels
+// what the first run of a pair gains or loses by its place (a plain-against-plain run of this
+// benchmark showed the first run some 4 % slower).
+void RunPair(TPair& pair, size_t total, bool plainFirst)
+{
+    const std::string name = pair.Name;
+    TResult ours, plain;
+    auto runOurs = [&] {
+        ours = pair.Ours(total);
+        Report((name + " engine").c_str(), ours, total);
+    };
+    auto runPlain = [&] {
+        plain = pair.Plain(total);
+        Report((name + " baseline").c_str(), plain, total);
+    };
+    if (plainFirst) {
+        runPlain();
+        runOurs();
+    } else {
+        runOurs();
+        runPlain();
+    }
+    pair.Ratios.push_back(ours.MBps(total) / plain.MBps(total));
+    pair.CpuRatios.push_back(ours.CpuPerMB(total) / plain.CpuPerMB(total));
+    pair.Ok = pair.Ok && ours.Ok && plain.Ok;
+    std::printf("%-14s ratio %.3f  cpu ratio %.3f\n", (name + " pair").c_str(), pair.Ratios.back(),
+        pair.CpuRatios.back());
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void Summarize(const TPair& pair)
+{
+    auto [low, high] = std::minmax_element(pair.Ratios.begin(), pair.Ratios.end());
+    auto [cpuLow, cpuHigh] = std::minmax_element(pair.CpuRatios.begin(), pair.CpuRatios.end());
+    std::printf("%s: median ratio %.3f (%.3f..%.3f), median cpu ratio %.3f (%.3f..%.3f), %zu "
+                "pairs\n",
+        pair.Name, Median(pair.Ratios), *low, *high, Median(pair.CpuRatios), *cpuLow, *cpuHigh,
+        pair.Ratios.size());
 }
 
 size_t Option(int argc, char** argv, const char* name, size_t fallback)
@@ -410,42 +449,36 @@ size_t Option(int argc, char** argv, const char* name, size_t fallback)
 
 int main(int argc, char** argv)
 {
-    const size_t total = Option(argc, argv, "--mib", 256) << 20;
-    const size_t rounds = std::max<size_t>(1, Option(argc, argv, "--rounds", 5));
-    TCase cases[] = {
-        { "rx baseline", ReceiveBaseline, {} },
-        { "rx engine", ReceiveEngine, {} },
-        { "tx baseline", SendBaseline, {} },
-        { "tx engine", SendEngine, {} },
-    };
-    std::printf("%zu MiB per run, %zu rounds\n", total >> 20, rounds);
+    const size_t total = Option(argc, argv, "--mib", 16) << 20;
+    const size_t rounds = std::max<size_t>(1, Option(argc, argv, "--rounds", 25));
     const char* only = nullptr;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--only") == 0)
             only = argv[i + 1];
     }
-    for (size_t round = 0; round < rounds; ++round) {
-        for (TCase& c : cases) {
-            if (only && !std::strstr(c.Name, only))
-                continue;
-            c.Results.push_back(c.Run(total));
-            Report(c, c.Results.back(), total);
+    if (only) {
+        const std::pair<const char*, TResult (*)(size_t)> cases[]
+            = { { "rx engine", ReceiveEngine }, { "rx baseline", ReceiveBaseline },
+                  { "tx engine", SendEngine }, { "tx baseline", SendBaseline } };
+        for (size_t round = 0; round < rounds; ++round) {
+            for (auto [name, run] : cases) {
+                if (std::strstr(name, only))
+                    Report(name, run(total), total);
+            }
         }
-    }
-    if (only)
         return 0;
-    TResult m[4];
-    bool ok = true;
-    for (bool best : { false, true }) {
-        std::printf("%s:\n", best ? "best" : "medians");
-        for (size_t i = 0; i < 4; ++i) {
-            m[i] = cases[i].Pick(best);
-            Report(cases[i], m[i], total);
-            ok = ok && m[i].Ok;
-        }
     }
+    TPair pairs[] = { { "rx", ReceiveEngine, ReceiveBaseline, {}, {} },
+        { "tx", SendEngine, SendBaseline, {}, {} } };
+    std::printf("%zu MiB per run, %zu rounds of interleaved pairs\n", total >> 20, rounds);
+    for (size_t round = 0; round < rounds; ++round) {
+        for (TPair& pair : pairs)
+            RunPair(pair, total, round % 2 == 1);
+    }
+    for (const TPair& pair : pairs)
+        Summarize(pair);
+    const bool ok = pairs[0].Ok && pairs[1].Ok;
     std::printf("engine rx_ratio=%.3f tx_ratio=%.3f rx_cpu_ratio=%.3f ok=%d\n",
-        m[1].MBps(total) / m[0].MBps(total), m[3].MBps(total) / m[2].MBps(total),
-        m[1].CpuPerMB(total) / m[0].CpuPerMB(total), ok ? 1 : 0);
+        Median(pairs[0].Ratios), Median(pairs[1].Ratios), Median(pairs[0].CpuRatios), ok ? 1 : 0);
     return ok ? 0 : 1;
 }

@@ -7,7 +7,6 @@
 #include "serial/write_thread.h"
 
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -60,7 +59,7 @@ TComm::TComm(TCommEnvironment environment)
     , FHWnd(CWM_RXDATA, FEnvironment.WindowQueueLimit, FEnvironment.WindowWater)
 {
     if (!FEnvironment.OpenDevice)
-        FEnvironment.OpenDevice = OpenTtyDevice;
+        FEnvironment.OpenDevice = OpenCommDevice;
     if (!FEnvironment.CreateCloseEvent)
         FEnvironment.CreateCloseEvent = CreateCloseEvent;
     // A thread whose post was refused must still be able to report that it ends: one place
@@ -372,10 +371,9 @@ bool TComm::WriteCommData(const void* pDataToWrite, uint16_t dwSizeofDataToWrite
         return false;
     if (dwSizeofDataToWrite == 0)
         return false;
-    TDataBlockPtr block(AllocDataBlock(dwSizeofDataToWrite));
+    TDataBlockPtr block(AllocDataBlockCopy(pDataToWrite, dwSizeofDataToWrite));
     if (!block)
         return false;
-    std::memcpy(block.get(), pDataToWrite, dwSizeofDataToWrite);
     // Cleared before the hand-over, so a writer that drains the block at once leaves it true.
     bool wasEmpty = FSendDataEmpty.exchange(false);
     if (!WriteThread->Queue().Post(

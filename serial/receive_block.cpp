@@ -24,8 +24,9 @@ uint8_t* AllocReceiveBlock(size_t n, std::chrono::system_clock::time_point readA
 {
     if (n > SIZE_MAX / 2 || markCount > UINT32_MAX)
         return nullptr;
-    // One allocation: AllocDataBlock's zero-filled bytes, the tail sized for the info and marks.
-    uint8_t* block = AllocDataBlock(MarksOffset(n) + markCount * sizeof(TLineErrorMark) - 1);
+    // One allocation: the data block, then the tail for the info and the marks.
+    uint8_t* block
+        = AllocDataBlockUnfilled(n, MarksOffset(n) + markCount * sizeof(TLineErrorMark) - n - 1);
     if (!block)
         return nullptr;
     new (block + InfoOffset(n)) TReceiveBlockInfo { readAt, static_cast<uint32_t>(markCount) };

@@ -15,7 +15,8 @@ struct TReceiveBlockInfo {
     uint32_t MarkCount = 0;
 };
 
-// Null when the memory cannot be had. The info is filled in, the marks are left to the caller.
+// Null when the memory cannot be had. The info and the zero after the data are filled in; the
+// data bytes and the marks are left to the caller.
 uint8_t* AllocReceiveBlock(
     size_t n, std::chrono::system_clock::time_point readAt, size_t markCount);
 // The parts of a block of n data bytes made by AllocReceiveBlock.

@@ -5,6 +5,7 @@
 #include "app/panel/flow_control.h"
 #include "app/ports/port_identity.h"
 #include "app/receive/receive_decoder.h"
+#include "app/window/form_geometry.h"
 #include "serial/comm.h"
 
 #include <QDateTime>
@@ -20,11 +21,14 @@
 namespace Ui {
 class TFrmMain;
 }
+class QKeyEvent;
 class QAction;
 class QMenu;
 class QPushButton;
 class TCommPump;
 class TDialogs;
+class TSendQueue;
+struct TSendEnd;
 class TLineSection;
 class TPortBox;
 class TPortSection;
@@ -46,10 +50,6 @@ struct TFrmMainOptions {
 constexpr quint32 SC_SIZE = 0xF000, SC_MOVE = 0xF010, SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030,
                   SC_CLOSE = 0xF060, SC_KEYMENU = 0xF100, SC_RESTORE = 0xF120, SC_ABOUT = 0xF200;
 
-// The least client size that keeps the outer window at 627 x 444 or more, given the frame's
-// size (empty while the window is not framed yet), but never more than the designed client size.
-QSize LeastClientSize(QSize frame);
-
 class TFrmMain : public QWidget {
     Q_OBJECT
 public:
@@ -63,6 +63,10 @@ public:
     bool Pinned() const { return OnTop; }
     qint64 RXNum() const { return FRXNum; }
     qint64 TXNum() const { return FTXNum; }
+    // The client size the form file gives the window.
+    QSize BaseClientSize() const { return FBaseClient; }
+    // The whole status text; the line itself may show it elided.
+    QString StatusText() const;
 
     void FormCreate();
     void BitBtn1Click();
@@ -120,12 +124,25 @@ private:
     void BuildSystemMenu();
     void SetSwitchState(bool open);
     void ShowStatus();
+    void SetStatus(const QString& text);
     void ShowRxNum();
     void ShowTxNum();
+    // A port session's received text starts and ends whole: at open, and at close or hang-up
+    // once the session's last blocks are shown, what the decoder holds is shown and it starts
+    // afresh.
+    void ReceiveSessionStarts();
+    void ReceiveSessionEnds();
+    void FlushDecoderWhenDrained();
+    void FlushDecoder();
     void SendText(const QByteArray& text);
     void SendFile(const QString& fileName);
+    TSendQueue& SendQueue();
+    void SendEnded(const TSendEnd& end);
     void ComboBox2Typed();
     bool ComboBox2KeyPress(QChar Key);
+    // True when the key must not reach the baud box.
+    bool ComboBox2KeyFilter(const QKeyEvent& key);
+    QString BaudKeys(const QString& text);
     // True when the keystroke was the send command and must go no further.
     bool Memo2KeyDown(int Key, Qt::KeyboardModifiers Shift);
     void DefaultSysCommand(quint32 command);
@@ -156,10 +173,18 @@ private:
     QTimer Timer1;
     std::array<QPixmap, 2> ImageList1;
     QMenu* FSystemMenu = nullptr; // owned by the window
+    TSendQueue* FSendQueue = nullptr; // owned by the window; made at the first send
+    bool FSendNotice = false; // the status line tells of a refused send
     TReceiveTextDecoder FDecoder;
+    TDecodedText FDecoded;
     bool FDecoderInUse = false;
+    bool FSessionDraining = false; // a closed session's last blocks still wait in the queue
     bool FBaudTyping = false;
 
+    // From the form file, before any resize: what the bottom row keeps as it grows.
+    QSize FBaseClient;
+    int FMemo2RightGap = 0;
+    int FExitRightOffset = 0;
     QPushButton* btnMore = nullptr; // owned by the window, as the panel and its sections
     QAction* FPanelAction = nullptr;
     TSidePanel* FSidePanel = nullptr;

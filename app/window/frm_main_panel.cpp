@@ -152,7 +152,7 @@ void TFrmMain::SetReconnect(bool on)
     if (!on && FReconnect->Waiting()) {
         FReconnect->Cancel();
         FPortBox->SetKeepCurrent(false);
-        ui->edStatus->setText(QStringLiteral(" STATUS: COM Port Lost"));
+        SetStatus(QStringLiteral(" STATUS: COM Port Lost"));
     }
 }
 
@@ -268,7 +268,7 @@ void TFrmMain::StartReconnectWait()
 {
     FPortBox->SetKeepCurrent(true);
     FReconnect->Start(FPortIdentity);
-    ui->edStatus->setText(QStringLiteral(" STATUS: COM Port Lost, waiting for it to return"));
+    SetStatus(QStringLiteral(" STATUS: COM Port Lost, waiting for it to return"));
 }
 
 // Reopens the lost port under `name` with the settings in force; false leaves it to the next try.

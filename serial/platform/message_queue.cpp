@@ -64,18 +64,37 @@ TMessageQueue::~TMessageQueue()
 
 bool TMessageQueue::Post(uint32_t msg, uintptr_t wParam, intptr_t lParam)
 {
-    std::lock_guard lock(FLock);
-    const size_t room = msg == FReservedMsg ? FLimit + FReservedSlots : FLimit;
-    if (FMessages.size() >= room)
-        return false;
-    FMessages.push_back(TMessage { msg, wParam, lParam, 0 });
-    if (msg == FBlockMsg)
-        FBlockBytes += wParam;
-    // Signalled on the first message only and drained with the last, so the counter is 0 or 1
-    // and the descriptor is readable exactly while messages wait.
-    if (FMessages.size() == 1)
-        Signal(FEventFd);
+    bool first = false;
+    {
+        std::lock_guard lock(FLock);
+        const size_t room = msg == FReservedMsg ? FLimit + FReservedSlots : FLimit;
+        if (FMessages.size() >= room)
+            return false;
+        FMessages.push_back(TMessage { msg, wParam, lParam, 0 });
+        if (msg == FBlockMsg)
+            FBlockBytes += wParam;
+        FCount.store(FMessages.size());
+        first = FMessages.size() == 1;
+    }
+    // Signalled on the first message only, and outside the lock: a consumer must never wait
+    // on the lock while a producer is in a system call.
+    if (first)
+        SignalMessages();
     return true;
+}
+
+void TMessageQueue::SignalMessages()
+{
+    Signal(FEventFd);
+    FSignalled.store(true);
+}
+
+void TMessageQueue::ClearMessages()
+{
+    FSignalled.store(false);
+    Drain(FEventFd);
+    if (FCount.load() > 0)
+        SignalMessages();
 }
 
 void TMessageQueue::Reserve(uint32_t msg, size_t slots)
@@ -87,21 +106,29 @@ void TMessageQueue::Reserve(uint32_t msg, size_t slots)
 
 bool TMessageQueue::Take(TMessage& message)
 {
-    std::lock_guard lock(FLock);
-    if (FMessages.empty())
-        return false;
-    message = FMessages.front();
-    FMessages.pop_front();
-    if (message.Msg == FBlockMsg)
-        FBlockBytes -= message.WParam;
-    if (FMessages.empty())
-        Drain(FEventFd);
-    if (FProducerWaiting && AtOrBelowLow()) {
-        FProducerWaiting = false;
-        FRoomSignalled = true;
-        Signal(FRoomFd);
+    bool found = false;
+    bool last = false;
+    {
+        std::lock_guard lock(FLock);
+        if (!FMessages.empty()) {
+            found = true;
+            message = FMessages.front();
+            FMessages.pop_front();
+            if (message.Msg == FBlockMsg)
+                FBlockBytes -= message.WParam;
+            FCount.store(FMessages.size());
+            last = FMessages.empty();
+            if (FProducerWaiting && AtOrBelowLow()) {
+                FProducerWaiting = false;
+                FRoomSignalled = true;
+                Signal(FRoomFd);
+            }
+        }
     }
-    return true;
+    // Cleared with the last message; and when nothing was found, from a late signal.
+    if (last || (!found && FSignalled.load()))
+        ClearMessages();
+    return found;
 }
 
 size_t TMessageQueue::Pending() const

@@ -1,7 +1,10 @@
 #pragma once
 // A posted-message queue: any thread posts (number, wParam, lParam) without waiting; one
-// consumer takes the messages first in, first out. An eventfd is readable exactly while
-// messages wait, so any event loop (poll, Qt's socket notifier) can watch it.
+// consumer takes the messages first in, first out. An eventfd is readable while messages wait,
+// so any event loop (poll, Qt's socket notifier) can watch it. It is signalled and cleared
+// outside the queue's lock, so a producer's signal may land just after the consumer took the
+// message and found the queue empty: the eventfd is then readable once for nothing, and the
+// consumer's next Take, finding nothing, clears it.
 //
 // The queue refuses a post when `limit` messages are pending. Messages whose number is the
 // queue's block message carry a data block in lParam (data_block.h); blocks of messages still
@@ -11,6 +14,7 @@
 // mark of messages or bytes, until it drains below the low-water mark or a stop descriptor
 // becomes readable.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -47,9 +51,9 @@ public:
     // Keeps `slots` places beyond the limit for messages numbered `msg`, so that a thread
     // refused on a full queue can still say that it ends.
     void Reserve(uint32_t msg, size_t slots);
-    // Consumer thread. False when the queue is empty.
+    // Consumer thread. False when the queue is empty (and the eventfd is clear then).
     bool Take(TMessage& message);
-    // Readable while messages wait. Owned by the queue.
+    // Readable while messages wait (see above). Owned by the queue.
     int EventFd() const { return FEventFd; }
     size_t Pending() const;
 
@@ -66,6 +70,10 @@ private:
     bool AtOrBelowLow() const;
     // True, with the producer marked waiting, when the queue is over the mark. Takes the lock.
     bool MustWait();
+    void SignalMessages();
+    // Consumer side, outside the lock: clears the eventfd, and signals it again when a post
+    // came meanwhile (its own signal may have been the one cleared).
+    void ClearMessages();
 
     const uint32_t FBlockMsg;
     const size_t FLimit;
@@ -77,6 +85,11 @@ private:
     size_t FBlockBytes = 0;
     bool FProducerWaiting = false;
     bool FRoomSignalled = false; // FRoomFd holds a signal no producer has cleared yet
+    // Mirrors of the queue's state for the signalling outside the lock: the number of
+    // messages, and whether FEventFd may hold a signal (set after every signal, cleared before
+    // every clearing read, so false means the eventfd is clear once signals in flight land).
+    std::atomic<size_t> FCount = 0;
+    std::atomic<bool> FSignalled = false;
     int FEventFd = -1;
     int FRoomFd = -1; // written by the consumer when a waiting producer may go on
 };

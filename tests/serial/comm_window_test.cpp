@@ -4,7 +4,7 @@
 #include "fakes/fake_device.h"
 #include "serial/comm.h"
 #include "serial/comm_test_support.h"
-#include "serial/platform/data_block.h"
+#include "serial/receive_block.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,11 @@
 
 namespace {
 
+// A receive block as the reader posts it.
 intptr_t Block(const char* text)
 {
     size_t n = std::strlen(text);
-    uint8_t* block = AllocDataBlock(n);
+    uint8_t* block = AllocReceiveBlock(n, std::chrono::system_clock::now(), 0);
     std::memcpy(block, text, n);
     return reinterpret_cast<intptr_t>(block);
 }
@@ -27,7 +28,7 @@ TEST(CommWindow, EachMessageFiresItsEventInPostingOrder)
     TEventLog log(comm);
     ASSERT_TRUE(comm.Handle().Post(CWM_RXDATA, 5, Block("hello")));
     ASSERT_TRUE(comm.Handle().Post(CWM_RXERROR, 0, CE_BREAK));
-    ASSERT_TRUE(comm.Handle().Post(CWM_MODEMSTATE, 0, 12));
+    ASSERT_TRUE(comm.Handle().Post(CWM_MODEMSTATE, 0, ME_RLSD | ME_RING));
     ASSERT_TRUE(comm.Handle().Post(CWM_HANGUP, 0, 0));
     ASSERT_TRUE(comm.Handle().Post(CWM_TXEMPTY, 0, 0));
     ASSERT_TRUE(comm.Handle().Post(CWM_HANGUP, 0, 0));
@@ -41,7 +42,7 @@ TEST(CommWindow, EachMessageFiresItsEventInPostingOrder)
     EXPECT_EQ(log.Events[0].Value, 5u);
     EXPECT_EQ(log.Received(), (std::vector<uint8_t> { 'h', 'e', 'l', 'l', 'o' }));
     EXPECT_EQ(log.Events[1].Value, CE_BREAK);
-    EXPECT_EQ(log.Events[2].Value, 12u);
+    EXPECT_EQ(log.Events[2].Value, ME_RLSD | ME_RING);
     EXPECT_TRUE(log.SenderWasComm);
     EXPECT_FALSE(comm.IsOpen());
 }

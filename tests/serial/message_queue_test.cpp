@@ -50,6 +50,26 @@ TEST(DataBlock, HoldsNPlusOneZeroedBytes)
     EXPECT_EQ(AllocDataBlock(SIZE_MAX), nullptr);
 }
 
+TEST(DataBlock, ACopyHoldsTheBytesAndTheZeroAfterThem)
+{
+    for (size_t n : { size_t { 0 }, size_t { 1 }, size_t { 2048 }, size_t { 65535 } }) {
+        std::vector<uint8_t> bytes(n);
+        for (size_t i = 0; i < n; ++i)
+            bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+        TDataBlockPtr block(AllocDataBlockCopy(bytes.data(), n));
+        ASSERT_NE(block, nullptr) << n;
+        EXPECT_EQ(std::memcmp(block.get(), bytes.data(), n), 0) << n;
+        EXPECT_EQ(block.get()[n], 0) << n;
+    }
+    TDataBlockPtr tailed(AllocDataBlockUnfilled(3, 100));
+    ASSERT_NE(tailed, nullptr);
+    EXPECT_EQ(tailed.get()[3], 0);
+    // Under ASan a tail one byte short fails right here.
+    std::memset(tailed.get() + 4, 0xCD, 100);
+    EXPECT_EQ(AllocDataBlockUnfilled(SIZE_MAX), nullptr);
+    EXPECT_EQ(AllocDataBlockUnfilled(8, SIZE_MAX - 8), nullptr);
+}
+
 TEST(MessageQueue, EventFdIsReadableExactlyWhileMessagesWait)
 {
     TMessageQueue queue(BlockMsg);
@@ -103,6 +123,10 @@ TEST(MessageQueue, KeepsEachProducersOrderAcrossThreads)
     }
     for (auto& t : producers)
         t.join();
+    // A producer's signal may land after its message was taken; a Take finding nothing
+    // clears it.
+    TMessage none;
+    EXPECT_FALSE(queue.Take(none));
     EXPECT_FALSE(Readable(queue.EventFd()));
 }
 
