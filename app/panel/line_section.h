@@ -38,6 +38,7 @@ public:
     void ShowErrorCounts(const TLineErrorCounts& counts);
     // While a break is being sent the button waits.
     void SetBreaking(bool breaking);
+    bool Breaking() const { return FBreaking; }
 
 signals:
     // The user's choices; none of them is sent for a change made from code.

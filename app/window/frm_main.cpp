@@ -256,7 +256,7 @@ void TFrmMain::btnSwitchClick()
         ReceiveSessionStarts();
         SetSwitchState(true);
     } else {
-        FBreakTimer.stop();
+        EndBreak();
         comm1.StopComm();
         ReceiveSessionEnds();
         SetSwitchState(false);
@@ -308,7 +308,7 @@ void TFrmMain::Comm1RequestHangup(TComm&)
     // A device that vanished (or a failed port thread) closes the port as "Close COM" would.
     if (ui->btnSwitch->text() != CloseCaption)
         return;
-    FBreakTimer.stop();
+    EndBreak();
     comm1.StopComm();
     ReceiveSessionEnds();
     SetSwitchState(false);

@@ -157,6 +157,7 @@ private:
     void PanelPortOpened();
     void PanelPortClosed();
     void LineControlChange();
+    void EndBreak();
     void ShowModemState();
     void ReceiveMarkedData(TComm& Sender, const void* Buffer, uint16_t BufferLength);
     void StartReconnectWait();

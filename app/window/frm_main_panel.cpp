@@ -73,10 +73,7 @@ void TFrmMain::ConnectPanelHandlers()
     connect(FLineSection, &TLineSection::BreakClicked, this, guarded(&TFrmMain::btnBreakClick));
     connect(FPortSection, &TPortSection::ReconnectClicked, this,
         [this] { SetReconnect(FPortSection->Reconnect()); });
-    connect(&FBreakTimer, &QTimer::timeout, this, [this] {
-        (void)comm1.ClearCommBreak();
-        FLineSection->SetBreaking(false);
-    });
+    connect(&FBreakTimer, &QTimer::timeout, this, &TFrmMain::EndBreak);
     connect(&FModemPoll, &QTimer::timeout, this, &TFrmMain::ShowModemState);
     // A typed name is taken at every keystroke, as a picked one is.
     connect(ui->ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this] { ComboBox1Change(); });
@@ -190,6 +187,15 @@ void TFrmMain::btnBreakClick()
     FBreakTimer.start();
 }
 
+// Ends a break in progress; the port may have gone meanwhile (EBADF), which needs nothing more.
+void TFrmMain::EndBreak()
+{
+    FBreakTimer.stop();
+    if (FLineSection->Breaking())
+        (void)comm1.ClearCommBreak();
+    FLineSection->SetBreaking(false);
+}
+
 void TFrmMain::ShowModemState()
 {
     FLineSection->ShowModemState(comm1.GetModemState());
@@ -251,8 +257,7 @@ void TFrmMain::PanelPortOpened()
 
 void TFrmMain::PanelPortClosed()
 {
-    FBreakTimer.stop();
-    FLineSection->SetBreaking(false);
+    EndBreak();
     FLineSection->SetOpen(false);
     FModemPoll.stop();
     FPortBox->SetWatching(true);

@@ -215,11 +215,12 @@ TEST_F(LineSectionTest, BreakHoldsTheLineForAWhileThenReleasesIt)
     EXPECT_EQ(FDialogs.Boxes[0].Detail, QStringLiteral("Input/output error"));
     EXPECT_TRUE(BreakButton()->isEnabled());
 
-    // Closing in the middle of a break ends it with the port.
+    // Closing in the middle of a break ends it first.
     control->FailBreak(0);
     QTest::mouseClick(BreakButton(), Qt::LeftButton);
     ASSERT_TRUE(control->BreakOn());
     QTest::mouseClick(Ui().btnSwitch, Qt::LeftButton);
+    EXPECT_FALSE(control->BreakOn());
     EXPECT_FALSE(BreakButton()->isEnabled());
 }
 
