@@ -1,10 +1,13 @@
 // Drives the real window on the offscreen platform with a port open on a pseudo-terminal that is
-// fed as fast as the window reads, and measures text and hex display with "Auto Clear" on and
-// off: throughput until the last byte is counted in "Rx:", the longest stall of the event loop
-// while data flows, and peak memory per MB received.
+// fed as fast as the window reads, and measures text lines, and random bytes in hex and in text
+// display, with "Auto Clear" on and off: throughput until the last byte is counted in "Rx:", the
+// longest stall of the event loop while data flows, peak memory per MB received, and the peak
+// memory growth while the hex pane without auto clear is saved.
 //
 // Usage: vandrel-bench-display [MiB per case, default 16]
+// With VANDREL_BENCH_PANEL=1 the window shows its side panel, lamps live.
 
+#include "app/receive/receive_decoder.h"
 #include "app/window/dialogs.h"
 #include "app/window/frm_main.h"
 #include "support/form_controls.h"
@@ -12,6 +15,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <atomic>
@@ -57,12 +61,12 @@ void ResetPeakRss()
 }
 
 // Printable lines of 70 characters ended by CR LF, or pseudo-random bytes.
-QByteArray MakeFeed(bool hex, qsizetype size)
+QByteArray MakeFeed(bool random, qsizetype size)
 {
     QByteArray data(size, Qt::Uninitialized);
     uint64_t state = 0x9E3779B97F4A7C15ull;
     for (qsizetype i = 0; i < size; ++i) {
-        if (hex) {
+        if (random) {
             state ^= state << 13;
             state ^= state >> 7;
             state ^= state << 17;
@@ -81,8 +85,47 @@ struct TRun {
     double MBps = 0;
     double MaxStallMs = 0;
     double RssMbPerMb = 0;
+    double SaveMbPerMb = 0;
     bool Ok = false;
 };
+
+// What a case feeds and how the pane shows it.
+struct TCase {
+    const char* Name;
+    bool Random;
+    bool Hex;
+    bool AutoClear;
+};
+
+constexpr TCase Cases[] = {
+    { "text_clear", false, false, true },
+    { "hex_clear", true, true, true },
+    { "text_noclear", false, false, false },
+    { "hex_noclear", true, true, false },
+    { "binary_text", true, false, true },
+    { "binary_noclear", true, false, false },
+};
+constexpr int HexNoClear = 3;
+
+// Length of the pane's text once every byte of `data` is shown in display `c`.
+qsizetype ShownLength(const TCase& c, const QByteArray& data)
+{
+    if (c.Hex)
+        return 3 * data.size();
+    TReceiveTextDecoder decoder;
+    return decoder.Decode(data).size() + decoder.Flush().size();
+}
+
+// Peak memory growth in MB while the window saves its pane, in a folder removed afterwards.
+double SavePeakMb(TFrmMain& window, TFormControls& ui)
+{
+    QTemporaryDir folder;
+    ui.edPath->setText(folder.path() + QLatin1Char('/'));
+    ResetPeakRss();
+    const long rssBefore = ProcStatusKb("VmRSS");
+    window.Button8Click();
+    return (ProcStatusKb("VmHWM") - rssBefore) / 1024.0;
+}
 
 int OpenMaster(QString& slave)
 {
@@ -114,10 +157,13 @@ void Feed(int master, const QByteArray& data, std::atomic<bool>& stop)
     }
 }
 
-TRun Measure(bool hex, bool autoClear, qsizetype bytes)
+TRun Measure(const TCase& c, qsizetype bytes)
 {
     TSilentDialogs dialogs;
     TFrmMain window(dialogs);
+    // VANDREL_BENCH_PANEL=1: the side panel shown, its lamps read while data flows.
+    if (const char* panel = std::getenv("VANDREL_BENCH_PANEL"); panel && *panel == '1')
+        window.SetPanelShown(true);
     window.show();
     QString slave;
     const int master = OpenMaster(slave);
@@ -128,14 +174,14 @@ TRun Measure(bool hex, bool autoClear, qsizetype bytes)
     ui.ComboBox1->setCurrentIndex(ui.ComboBox1->count() - 1);
     window.ComboBox1Change();
     // Random bytes hold XON and XOFF, which the line discipline would take for itself.
-    window.Comm1().SetOutx_XonXoffFlow(false);
-    window.Comm1().SetInx_XonXoffFlow(false);
-    ui.cbRecHex->setChecked(hex);
-    ui.cbAutoClean->setChecked(autoClear);
+    window.SetFlowControl(TFlowControl::None);
+    ui.cbRecHex->setChecked(c.Hex);
+    ui.cbAutoClean->setChecked(c.AutoClear);
     window.btnSwitchClick();
     QCoreApplication::processEvents();
 
-    const QByteArray data = MakeFeed(hex, bytes);
+    const QByteArray data = MakeFeed(c.Random, bytes);
+    const qsizetype shownLength = ShownLength(c, data);
     ResetPeakRss();
     const long rssBefore = ProcStatusKb("VmRSS");
     std::atomic<bool> stop = false;
@@ -165,19 +211,19 @@ TRun Measure(bool hex, bool autoClear, qsizetype bytes)
     window.btnSwitchClick();
     ::close(master);
     feeder.join();
+    QCoreApplication::processEvents();
     TRun run;
     // Everything counted, and without auto clear everything in the pane as well.
-    const qsizetype shownLength = hex ? 3 * bytes : bytes / 72 * 71 + bytes % 72;
-    run.Ok = window.RXNum() == bytes && (autoClear || ui.Memo1->TextLength() == shownLength);
+    run.Ok = window.RXNum() == bytes && (c.AutoClear || ui.Memo1->TextLength() == shownLength);
     run.MBps = bytes / 1e6 / seconds;
     run.MaxStallMs = maxStall;
     run.RssMbPerMb = (rssPeak - rssBefore) / 1024.0 / (bytes / 1e6);
-    std::printf(
-        "%-5s %-8s %8.1f MB in %6.2f s = %7.2f MB/s, max stall %6.1f ms, peak RSS +%7.1f MB "
-        "(%.2f MB per MB)%s\n",
-        hex ? "hex" : "text", autoClear ? "clear" : "noclear", bytes / 1e6, seconds, run.MBps,
-        run.MaxStallMs, (rssPeak - rssBefore) / 1024.0, run.RssMbPerMb,
-        run.Ok ? "" : " INCOMPLETE");
+    const double saveMb = c.AutoClear ? 0 : SavePeakMb(window, ui);
+    run.SaveMbPerMb = saveMb / (bytes / 1e6);
+    std::printf("%-14s %8.1f MB in %6.2f s = %7.2f MB/s, max stall %6.1f ms, peak RSS +%7.1f MB "
+                "(%.2f MB per MB), save peak +%.1f MB%s\n",
+        c.Name, bytes / 1e6, seconds, run.MBps, run.MaxStallMs, (rssPeak - rssBefore) / 1024.0,
+        run.RssMbPerMb, saveMb, run.Ok ? "" : " INCOMPLETE");
     std::fflush(stdout);
     return run;
 }
@@ -192,9 +238,9 @@ TRun RunCase(const char* self, int which, long mib)
     char line[512];
     while (child && std::fgets(line, sizeof line, child)) {
         int ok = 0;
-        if (std::sscanf(
-                line, "result %lf %lf %lf %d", &run.MBps, &run.MaxStallMs, &run.RssMbPerMb, &ok)
-            == 4)
+        if (std::sscanf(line, "result %lf %lf %lf %lf %d", &run.MBps, &run.MaxStallMs,
+                &run.RssMbPerMb, &run.SaveMbPerMb, &ok)
+            == 5)
             run.Ok = ok != 0;
         else
             std::fputs(line, stdout);
@@ -212,24 +258,31 @@ int main(int argc, char** argv)
     const long mib = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 16;
     if (argc > 3 && std::strcmp(argv[2], "--case") == 0) {
         const int which = std::atoi(argv[3]);
+        if (which < 0 || which >= int(std::size(Cases)))
+            return 2;
         QApplication app(argc, argv);
-        const TRun run = Measure(which & 1, (which & 2) == 0, qsizetype(mib) << 20);
-        std::printf(
-            "result %f %f %f %d\n", run.MBps, run.MaxStallMs, run.RssMbPerMb, run.Ok ? 1 : 0);
+        const TRun run = Measure(Cases[which], qsizetype(mib) << 20);
+        std::printf("result %f %f %f %f %d\n", run.MBps, run.MaxStallMs, run.RssMbPerMb,
+            run.SaveMbPerMb, run.Ok ? 1 : 0);
         return 0;
     }
-    const TRun textClear = RunCase(argv[0], 0, mib);
-    const TRun hexClear = RunCase(argv[0], 1, mib);
-    const TRun textNoClear = RunCase(argv[0], 2, mib);
-    const TRun hexNoClear = RunCase(argv[0], 3, mib);
-    const double stall = std::max({ textClear.MaxStallMs, hexClear.MaxStallMs,
-        textNoClear.MaxStallMs, hexNoClear.MaxStallMs });
-    const bool ok = textClear.Ok && hexClear.Ok && textNoClear.Ok && hexNoClear.Ok;
+    TRun runs[std::size(Cases)];
+    double stall = 0;
+    bool ok = true;
+    for (std::size_t i = 0; i < std::size(Cases); ++i) {
+        runs[i] = RunCase(argv[0], int(i), mib);
+        stall = std::max(stall, runs[i].MaxStallMs);
+        ok = ok && runs[i].Ok;
+    }
     if (!ok)
         std::printf("some case did not receive and show every byte\n");
-    std::printf("display text_clear=%.2f hex_clear=%.2f text_noclear=%.2f hex_noclear=%.2f "
-                "max_stall_ms=%.1f noclear_rss_mb_per_mb=%.2f\n",
-        textClear.MBps, hexClear.MBps, textNoClear.MBps, hexNoClear.MBps, stall,
-        hexNoClear.RssMbPerMb);
+    std::printf("display");
+    for (std::size_t i = 0; i < std::size(Cases); ++i)
+        std::printf(" %s=%.2f", Cases[i].Name, runs[i].MBps);
+    // noclear_rss_mb_per_mb has always been the hex case's figure; the name is kept for scripts.
+    std::printf(" max_stall_ms=%.1f noclear_rss_mb_per_mb=%.2f hex_noclear_rss_mb_per_mb=%.2f "
+                "save_peak_mb_per_mb=%.2f\n",
+        stall, runs[HexNoClear].RssMbPerMb, runs[HexNoClear].RssMbPerMb,
+        runs[HexNoClear].SaveMbPerMb);
     return ok ? 0 : 1;
 }

@@ -1,5 +1,5 @@
 // Throughput of the receive pane alone (no port, no engine): received blocks of 2048 bytes are
-// turned into display text as the window does and appended, with and without auto clear, with
+// decoded or shown as hex as the window does and appended, with and without auto clear, with
 // the event loop run after every block (the pane paints at most once a frame) and every 16 ms.
 // Also the cost of one full repaint. Prints MB/s of received data and, for hex display without auto
 // clear, resident memory per MB received.
@@ -8,7 +8,6 @@
 
 #include "app/receive/receive_decoder.h"
 #include "app/receive/receive_view.h"
-#include "app/send/hex_convert.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -69,7 +68,7 @@ TResult Run(TReceiveView& view, const QByteArray& data, bool hex, bool autoClear
     QCoreApplication::processEvents();
     const double rssBefore = ResidentMiB();
     TReceiveTextDecoder decoder;
-    QString text;
+    TDecodedText text;
     QElapsedTimer timer;
     timer.start();
     qint64 lastPaint = 0;
@@ -79,12 +78,11 @@ TResult Run(TReceiveView& view, const QByteArray& data, bool hex, bool autoClear
         if (autoClear && view.DisplayedRowCount() > AutoClearRows)
             view.Clear();
         if (hex) {
-            text.clear();
-            AppendHexText(text, block);
+            view.AppendHex(block);
         } else {
-            text = decoder.Decode(block);
+            decoder.Decode(block, text);
+            view.AppendDecoded(text);
         }
-        view.AppendText(text);
         if (eventsEach) {
             QCoreApplication::processEvents();
         } else if (timer.elapsed() - lastPaint >= 16) {

@@ -1,6 +1,9 @@
 # Sourced by the other scripts: installs the Debian packages Vandrel needs that are missing.
-vandrel_packages=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev qt6-base-dev qt6-base-dev-tools
-  libgl-dev libgtest-dev libgmock-dev fonts-wqy-microhei xvfb xauth python3)
+# What building and running the program needs; the test script adds vandrel_test_packages.
+vandrel_packages=(git cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
+  fonts-wqy-microhei fonts-symbola python3)
+vandrel_test_packages=(clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev xvfb xauth
+  ser2net desktop-file-utils dpkg-dev)
 
 vandrel_install_missing() {
   local missing=()
@@ -10,7 +13,14 @@ vandrel_install_missing() {
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
   local sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "Missing packages, and neither root nor sudo is available. As root, run:" >&2
+      echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+      exit 1
+    fi
+    sudo="sudo"
+  fi
   $sudo apt-get update -q
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }

@@ -146,21 +146,34 @@ def lamp_off():
     ])
 
 
-def lamp_on():
-    c = 16.0
+def lamp_on_layers(c, k=1.0):
+    """The lit lamp centred on c, c, at k times its 32-pixel size."""
     rays = []
-    for k in range(8):
-        a = math.radians(22.5 + 45 * k)
+    for n in range(8):
+        a = math.radians(22.5 + 45 * n)
         s, co = math.sin(a), -math.cos(a)
-        rays.append(segment(c + 12.2 * s, c + 12.2 * co, c + 15.0 * s, c + 15.0 * co, 1.8))
-    return render(32, [
+        rays.append(segment(c + 12.2 * k * s, c + 12.2 * k * co, c + 15.0 * k * s, c + 15.0 * k * co,
+                            1.8 * k))
+    return [
         (union(*rays), (230, 20, 20, 255)),
-        (disc(c, c, 11.0), (120, 120, 120, 255)),
-        (disc(c, c, 10.2), WHITE),
-        (disc(c, c, 7.2), (150, 0, 0, 255)),
-        (disc(c, c, 6.6), (236, 24, 24, 255)),
-        (ellipse(c - 2.0, c - 2.4, 2.4, 1.6), (255, 150, 150, 255)),
-    ])
+        (disc(c, c, 11.0 * k), (120, 120, 120, 255)),
+        (disc(c, c, 10.2 * k), WHITE),
+        (disc(c, c, 7.2 * k), (150, 0, 0, 255)),
+        (disc(c, c, 6.6 * k), (236, 24, 24, 255)),
+        (ellipse(c - 2.0 * k, c - 2.4 * k, 2.4 * k, 1.6 * k), (255, 150, 150, 255)),
+    ]
+
+
+def lamp_on():
+    return render(32, lamp_on_layers(16.0))
+
+
+def icon():
+    """The program's icon: the lit lamp on the window's green."""
+    return render(64, [
+        (rounded_rect(1.0, 1.0, 63.0, 63.0, 10.0), (96, 128, 96, 255)),
+        (rounded_rect(2.5, 2.5, 61.5, 61.5, 8.5), MONEY_GREEN),
+    ] + lamp_on_layers(32.0, 1.8))
 
 
 PIN_RED = (210, 30, 30, 255)
@@ -213,6 +226,9 @@ PICTURES = {
     "power": power,
 }
 
+# Not a window picture: installed with the program (see app/CMakeLists.txt).
+ICON = ("vandrel", icon)
+
 
 def write_png(path, rows):
     height, width = len(rows), len(rows[0])
@@ -249,7 +265,7 @@ def main():
     parser.add_argument("--out", default=os.path.join(here, "..", "app", "resources"))
     parser.add_argument("--preview", help="also write 8x enlargements into this folder")
     args = parser.parse_args()
-    for name, draw in PICTURES.items():
+    for name, draw in list(PICTURES.items()) + [ICON]:
         rows = draw()
         write_png(os.path.join(args.out, name + ".png"), rows)
         if args.preview:

@@ -2,10 +2,11 @@
 # Installs what is missing, builds Vandrel and runs every test: a check of the source format,
 # a normal build with warnings as errors, the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the engine's tests under ThreadSanitizer, and bounded fuzzing
-# runs of the hex parser and the receive decoder.
+# runs of the parsers, and a check of the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
+vandrel_packages+=("${vandrel_test_packages[@]}")
 vandrel_install_missing
 
 echo "=== format"
@@ -21,11 +22,13 @@ build_and_test() { # <dir> <cmake args...>
 }
 
 build_and_test build/ci-normal -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "=== package"
+bash scripts/check_package.sh build/ci-normal
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  build_and_test build/ci-asan -DCMAKE_BUILD_TYPE=Debug \
+  build_and_test build/ci-asan -DCMAKE_BUILD_TYPE=Debug -DVANDREL_BENCH=OFF \
   "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
 TSAN_OPTIONS=halt_on_error=1 \
-  build_and_test build/ci-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_ENGINE_ONLY=ON \
+  build_and_test build/ci-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_ENGINE_ONLY=ON -DVANDREL_BENCH=OFF \
   "-DCMAKE_CXX_FLAGS=-fsanitize=thread"
 bash scripts/fuzz.sh 200000
 echo "All tests passed."

@@ -60,7 +60,7 @@ TComm::TComm(TCommEnvironment environment)
     , FHWnd(CWM_RXDATA, FEnvironment.WindowQueueLimit, FEnvironment.WindowWater)
 {
     if (!FEnvironment.OpenDevice)
-        FEnvironment.OpenDevice = OpenTtyDevice;
+        FEnvironment.OpenDevice = OpenCommDevice;
     if (!FEnvironment.CreateCloseEvent)
         FEnvironment.CreateCloseEvent = CreateCloseEvent;
     // A thread whose post was refused must still be able to report that it ends: one place

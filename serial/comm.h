@@ -10,6 +10,7 @@
 #include "serial/platform/comm_device.h"
 #include "serial/platform/comm_types.h"
 #include "serial/platform/message_queue.h"
+#include "serial/platform/open_device.h"
 
 #include <atomic>
 #include <chrono>
@@ -60,9 +61,9 @@ using TLineErrorEvent
 // What the component needs from the system, replaceable so tests can run it over a fake
 // device and make each step of StartComm fail.
 struct TCommEnvironment {
-    // Opens the named port; null with `error` (errno) set on failure.
+    // Opens the named port (a tty or a network name); null with `error` (errno) set on failure.
     std::function<std::unique_ptr<TCommDevice>(const std::string& name, int& error)> OpenDevice
-        = OpenTtyDevice;
+        = OpenCommDevice;
     // Makes the close event (an eventfd); -1 with errno on failure.
     std::function<int()> CreateCloseEvent;
     // Asked before each thread is made ("read", "write"); true makes that creation fail.

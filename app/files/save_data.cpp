@@ -42,6 +42,9 @@ int CreateNewFile(const QString& folder, const QString& stamp, QString& fileName
     }
 }
 
+// Content is written once this much has gathered.
+constexpr qsizetype WriteBytes = qsizetype(1) << 20;
+
 // Returns 0 or the errno of the first failing write.
 int WriteAll(int fd, const QByteArray& data)
 {
@@ -59,12 +62,48 @@ int WriteAll(int fd, const QByteArray& data)
     return 0;
 }
 
-QByteArray PaneFileContent(const QString& paneText)
-{
-    QByteArray content = paneText.toUtf8();
-    content.replace('\n', "\r\n");
-    return content;
-}
+// Turns pieces of the pane's text into the file's content and writes it in large writes.
+class TContentWriter {
+public:
+    explicit TContentWriter(int fd)
+        : FFd(fd)
+    {
+        FBuffer.reserve(WriteBytes + 3 * PieceReserve);
+    }
+    // False once a write failed.
+    bool Put(QStringView piece)
+    {
+        const QByteArray utf8 = piece.toUtf8();
+        const char* p = utf8.constData();
+        const char* const end = p + utf8.size();
+        while (const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) {
+            FBuffer.append(p, lf - p).append("\r\n", 2);
+            p = lf + 1;
+        }
+        FBuffer.append(p, end - p);
+        return FBuffer.size() < WriteBytes || Write();
+    }
+    // 0 or the errno of the first failing write.
+    int Finish()
+    {
+        Write();
+        return FError;
+    }
+
+private:
+    static constexpr qsizetype PieceReserve = qsizetype(1) << 16;
+    bool Write()
+    {
+        if (FError == 0)
+            FError = WriteAll(FFd, FBuffer);
+        FBuffer.clear();
+        return FError == 0;
+    }
+
+    int FFd;
+    int FError = 0;
+    QByteArray FBuffer;
+};
 
 } // namespace
 
@@ -85,11 +124,13 @@ void EnsureFolder(const QString& folder)
     mkdir(QFile::encodeName(folder).constData(), 0777);
 }
 
-QString SaveReceivedData(const QString& folder, const QDateTime& now, const QString& paneText)
+QString SaveReceivedData(const QString& folder, const QDateTime& now, const TPaneText& paneText)
 {
     QString fileName;
     const int fd = CreateNewFile(folder, SaveStamp(now), fileName);
-    int error = WriteAll(fd, PaneFileContent(paneText));
+    TContentWriter writer(fd);
+    paneText([&writer](QStringView piece) { return writer.Put(piece); });
+    int error = writer.Finish();
     if (close(fd) != 0 && error == 0 && errno != EINTR)
         error = errno;
     if (error != 0) {

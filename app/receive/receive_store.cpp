@@ -15,6 +15,11 @@ TCharAdvances::TCharAdvances(TMeasure measure)
 {
     for (char32_t c = 0; c < 0x100; ++c)
         FLatin1[c] = std::max(1, FMeasure(c));
+    for (int code = 0; code < 0x100; ++code) {
+        const bool apart
+            = code == ' ' || code == '\t' || code == '\n' || code == ReceiveCodes::Escape;
+        FCodes[std::size_t(code)] = apart ? 0 : Of(ReceiveCodes::Units[std::size_t(code)]);
+    }
 }
 
 int TCharAdvances::OfCodePoint(char32_t codePoint)
@@ -37,15 +42,65 @@ int TCharAdvances::Fill(char16_t unit)
     return (*page)[unit & 0xFF] = std::max(1, FMeasure(unit));
 }
 
+void TRowStarts::PushBack(qsizetype start)
+{
+    const qsizetype high = start >> 32;
+    if (high != (FHigh.empty() ? 0 : FHigh.back().High))
+        FHigh.push_back({ Size(), high });
+    FLow.push_back(uint32_t(start));
+}
+
+void TRowStarts::Clear()
+{
+    FLow.clear();
+    FHigh.clear();
+}
+
+qsizetype TRowStarts::RowOf(qsizetype pos) const
+{
+    qsizetype first = 0;
+    qsizetype count = Size();
+    while (count > 0) {
+        const qsizetype half = count / 2;
+        if ((*this)[first + half] <= pos) {
+            first += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    return std::max<qsizetype>(0, first - 1);
+}
+
+qsizetype TRowStarts::High(qsizetype row) const
+{
+    const auto after = std::upper_bound(FHigh.begin(), FHigh.end(), row,
+        [](qsizetype r, const TStep& step) { return r < step.Row; });
+    return after == FHigh.begin() ? 0 : std::prev(after)->High;
+}
+
 TReceiveStore::TReceiveStore(TCharAdvances::TMeasure measure, int wrapWidth)
     : FAdvances(std::move(measure))
     , FWidth(std::max(1, wrapWidth))
 {
+    FRowStarts.PushBack(0);
 }
 
 void TReceiveStore::Append(QStringView text)
 {
     FText.Append(text);
+    WrapFrom(FWrapped);
+}
+
+void TReceiveStore::AppendCodes(const uint8_t* codes, qsizetype n, const char16_t* escaped)
+{
+    FText.AppendCodes(codes, n, escaped);
+    WrapFrom(FWrapped);
+}
+
+void TReceiveStore::AppendHex(QByteArrayView bytes)
+{
+    FText.AppendHex(bytes);
     WrapFrom(FWrapped);
 }
 
@@ -72,7 +127,7 @@ void TReceiveStore::SetMeasure(TCharAdvances::TMeasure measure)
 
 qsizetype TReceiveStore::DisplayedRowCount() const
 {
-    return RowCount() - (FRowStarts.back() == Length() ? 1 : 0);
+    return RowCount() - (FRowStarts.Back() == Length() ? 1 : 0);
 }
 
 qsizetype TReceiveStore::RowEnd(qsizetype row) const
@@ -86,8 +141,7 @@ qsizetype TReceiveStore::RowEnd(qsizetype row) const
 
 qsizetype TReceiveStore::RowOf(qsizetype pos) const
 {
-    const auto it = std::upper_bound(FRowStarts.begin(), FRowStarts.end(), pos);
-    return std::max<qsizetype>(0, (it - FRowStarts.begin()) - 1);
+    return FRowStarts.RowOf(pos);
 }
 
 void TReceiveStore::RowLayout(qsizetype row, QString& text, std::vector<int>& xs) const
@@ -111,15 +165,10 @@ void TReceiveStore::RowLayout(qsizetype row, QString& text, std::vector<int>& xs
     xs.back() = x;
 }
 
-std::size_t TReceiveStore::MemoryBytes() const
-{
-    return FText.CharBytes() + FRowStarts.size() * sizeof(qsizetype);
-}
-
 void TReceiveStore::Rewrap()
 {
-    FRowStarts.clear();
-    FRowStarts.push_back(0);
+    FRowStarts.Clear();
+    FRowStarts.PushBack(0);
     FWrapped = 0;
     FRowStart = 0;
     FRowX = 0;
@@ -130,33 +179,34 @@ void TReceiveStore::Rewrap()
 
 void TReceiveStore::WrapFrom(qsizetype from)
 {
-    FText.ForEachSpan(from, Length(), [this](const auto* span, qsizetype n, qsizetype pos) {
-        FWrapped = pos + WrapSpan(span, n, pos);
-    });
+    FText.ForEachSpan(from, Length(),
+        [this](const uint8_t* codes, qsizetype n, qsizetype pos, const char16_t* escaped) {
+            FWrapped = pos + WrapSpan(codes, n, pos, escaped);
+        });
 }
 
 // Places the units of one span and returns how many were placed: all but a high surrogate that
 // ends the text, whose width is known only once its low half arrives. The common case, a
-// printable character that fits the row, stays in this loop with the row's state in registers.
-template <class Unit>
-qsizetype TReceiveStore::WrapSpan(const Unit* span, qsizetype n, qsizetype pos)
+// character that fits the row, stays in this loop with the row's state in registers.
+qsizetype TReceiveStore::WrapSpan(
+    const uint8_t* codes, qsizetype n, qsizetype pos, const char16_t* escaped)
 {
-    const std::array<int, 256>& latin1 = FAdvances.Latin1();
+    const std::array<int, 256>& advances = FAdvances.Codes();
+    const int spaceAdvance = FAdvances.Latin1()[u' '];
     const int width = FWidth;
     int rowX = FRowX;
     int tailX = FTailX;
     qsizetype breakAt = FBreak;
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t unit = span[i];
-        if (unit > u' ' && (sizeof(Unit) == 1 || !QChar::isSurrogate(unit))) {
-            const int advance = unit < 0x100 ? latin1[unit] : FAdvances.Of(unit);
-            if (rowX + advance <= width) {
-                rowX += advance;
-                tailX += advance;
-                continue;
-            }
-        } else if (unit == u' ' && rowX <= width) {
-            rowX += latin1[u' '];
+        const uint8_t code = codes[i];
+        const int advance = advances[code];
+        if (advance > 0 && rowX + advance <= width) {
+            rowX += advance;
+            tailX += advance;
+            continue;
+        }
+        if (code == u' ' && rowX <= width) {
+            rowX += spaceAdvance;
             breakAt = pos + i + 1;
             tailX = 0;
             continue;
@@ -164,6 +214,7 @@ qsizetype TReceiveStore::WrapSpan(const Unit* span, qsizetype n, qsizetype pos)
         FRowX = rowX;
         FTailX = tailX;
         FBreak = breakAt;
+        const char16_t unit = code == ReceiveCodes::Escape ? *escaped++ : ReceiveCodes::Units[code];
         if (!PlaceUnit(unit, pos + i))
             return i;
         rowX = FRowX;
@@ -228,7 +279,7 @@ void TReceiveStore::EndLine(qsizetype pos)
 void TReceiveStore::StartRow(qsizetype start, int x)
 {
     FRowStart = start;
-    FRowStarts.push_back(start);
+    FRowStarts.PushBack(start);
     FRowX = x;
     FBreak = -1;
 }

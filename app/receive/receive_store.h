@@ -19,7 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
-// Advance widths of characters, measured once each and cached (Latin-1 in a flat table).
+// Advance widths of characters, measured once each and cached (Latin-1 and the one-byte form's
+// codes in flat tables).
 class TCharAdvances {
 public:
     // Width of one character (a BMP unit or a whole surrogate pair) in 1/64 pixel; a width below
@@ -39,6 +40,9 @@ public:
     }
     int OfCodePoint(char32_t codePoint);
     const std::array<int, 256>& Latin1() const { return FLatin1; }
+    // The width of each code's character; 0 for the codes a wrap treats apart: space, tab, line
+    // feed and Escape.
+    const std::array<int, 256>& Codes() const { return FCodes; }
 
 private:
     using TPage = std::array<int, 256>;
@@ -46,8 +50,36 @@ private:
 
     TMeasure FMeasure;
     TPage FLatin1 {};
+    TPage FCodes {};
     std::array<std::unique_ptr<TPage>, 256> FPages;
     std::unordered_map<char32_t, int> FAstral;
+};
+
+// Row start positions, ascending, in four bytes per row: the low 32 bits of each, and the rows at
+// which the high part steps up (none below 4 Gi units).
+class TRowStarts {
+public:
+    qsizetype Size() const { return qsizetype(FLow.size()); }
+    qsizetype operator[](qsizetype row) const
+    {
+        const qsizetype low = FLow[std::size_t(row)];
+        return FHigh.empty() || row < FHigh.front().Row ? low : (High(row) << 32) | low;
+    }
+    qsizetype Back() const { return (*this)[Size() - 1]; }
+    void PushBack(qsizetype start);
+    void Clear();
+    // The last row starting at or before pos (0 when none does).
+    qsizetype RowOf(qsizetype pos) const;
+
+private:
+    struct TStep {
+        qsizetype Row;
+        qsizetype High;
+    };
+    qsizetype High(qsizetype row) const;
+
+    std::deque<uint32_t> FLow;
+    std::vector<TStep> FHigh;
 };
 
 class TReceiveStore {
@@ -56,6 +88,9 @@ public:
     TReceiveStore(TCharAdvances::TMeasure measure, int wrapWidth);
 
     void Append(QStringView text);
+    // See TReceiveText::AppendCodes and AppendHex.
+    void AppendCodes(const uint8_t* codes, qsizetype n, const char16_t* escaped);
+    void AppendHex(QByteArrayView bytes);
     void Clear();
     // Rewraps the whole text when the width or the measure changes.
     void SetWrapWidth(int wrapWidth);
@@ -68,10 +103,10 @@ public:
     QString Text() const { return FText.Mid(0, FText.Length()); }
 
     // All rows, the empty row after a final '\n' (where the caret sits) included; never 0.
-    qsizetype RowCount() const { return qsizetype(FRowStarts.size()); }
+    qsizetype RowCount() const { return FRowStarts.Size(); }
     // Rows as the pane shows them: an empty last row is not counted, so an empty text has 0.
     qsizetype DisplayedRowCount() const;
-    qsizetype RowStart(qsizetype row) const { return FRowStarts[std::size_t(row)]; }
+    qsizetype RowStart(qsizetype row) const { return FRowStarts[row]; }
     // End of the row's characters, its closing '\n' excluded.
     qsizetype RowEnd(qsizetype row) const;
     // The row holding pos; a position between two rows of a wrapped line belongs to the later.
@@ -80,12 +115,10 @@ public:
     // edge, in 1/64 pixel: xs.size() == text.size() + 1.
     void RowLayout(qsizetype row, QString& text, std::vector<int>& xs) const;
 
-    std::size_t MemoryBytes() const;
-
 private:
     void Rewrap();
     void WrapFrom(qsizetype from);
-    template <class Unit> qsizetype WrapSpan(const Unit* span, qsizetype n, qsizetype pos);
+    qsizetype WrapSpan(const uint8_t* codes, qsizetype n, qsizetype pos, const char16_t* escaped);
     bool PlaceUnit(char16_t unit, qsizetype pos);
     int PairAdvance(qsizetype pos);
     int TabAdvance(int x) const;
@@ -98,7 +131,7 @@ private:
     mutable TCharAdvances FAdvances;
     int FWidth;
     // Start of every row; row 0 starts at 0.
-    std::deque<qsizetype> FRowStarts { 0 };
+    TRowStarts FRowStarts;
     // Wrap state of the open (last) row, so the next append continues exactly where a wrap of the
     // whole text would be.
     qsizetype FWrapped = 0; // units [0, FWrapped) are placed

@@ -1,31 +1,8 @@
 #include "app/receive/receive_text.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
-// Copies units to dst as bytes while they fit Latin-1; returns how many were copied.
-qsizetype NarrowLatin1(const char16_t* src, qsizetype n, uint8_t* dst)
-{
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    const __m128i high = _mm_set1_epi16(short(0xFF00));
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8));
-        const __m128i wide = _mm_and_si128(_mm_or_si128(a, b), high);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, zero)) != 0xFFFF)
-            break;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(a, b));
-    }
-#endif
-    for (; i < n && src[i] <= 0xFF; ++i)
-        dst[i] = uint8_t(src[i]);
-    return i;
-}
+constexpr char HexDigits[] = "0123456789ABCDEF";
 
 } // namespace
 
@@ -34,15 +11,53 @@ TReceiveText::~TReceiveText() = default;
 
 void TReceiveText::Append(QStringView text)
 {
-    const char16_t* src = text.utf16();
+    const char16_t* units = text.utf16();
     qsizetype left = text.size();
     while (left > 0) {
-        TChunk& chunk = WritableChunk();
-        const qsizetype n = std::min(left, ChunkChars - chunk.Size);
-        CopyInto(chunk, src, n);
-        src += n;
-        left -= n;
+        TChunk& chunk = Room(false);
+        const qsizetype n = std::min(left, ChunkBytes - chunk.Used);
+        uint8_t* out = chunk.Bytes.get() + chunk.Used;
+        for (qsizetype i = 0; i < n; ++i) {
+            out[i] = ReceiveCodes::CodeOf(units[i]);
+            if (out[i] == ReceiveCodes::Escape)
+                chunk.Escaped.push_back(units[i]);
+        }
+        chunk.Used += n;
         FLength += n;
+        units += n;
+        left -= n;
+    }
+}
+
+void TReceiveText::AppendCodes(const uint8_t* codes, qsizetype n, const char16_t* escaped)
+{
+    while (n > 0) {
+        TChunk& chunk = Room(false);
+        const qsizetype take = std::min(n, ChunkBytes - chunk.Used);
+        const uint8_t* const end = codes + take;
+        std::copy(codes, end, chunk.Bytes.get() + chunk.Used);
+        const auto escapes = std::count(codes, end, ReceiveCodes::Escape);
+        chunk.Escaped.insert(chunk.Escaped.end(), escaped, escaped + escapes);
+        escaped += escapes;
+        chunk.Used += take;
+        FLength += take;
+        codes = end;
+        n -= take;
+    }
+}
+
+void TReceiveText::AppendHex(QByteArrayView bytes)
+{
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    qsizetype n = bytes.size();
+    while (n > 0) {
+        TChunk& chunk = Room(true);
+        const qsizetype take = std::min(n, ChunkBytes - chunk.Used);
+        std::copy(data, data + take, chunk.Bytes.get() + chunk.Used);
+        chunk.Used += take;
+        FLength += 3 * take;
+        data += take;
+        n -= take;
     }
 }
 
@@ -51,16 +66,30 @@ void TReceiveText::Clear()
     // Keeping the first buffer makes "empty, then append one block" (auto clear) allocation-free.
     if (FChunks.size() > 1)
         FChunks.erase(FChunks.begin() + 1, FChunks.end());
-    if (!FChunks.empty())
-        FChunks.front().Size = 0;
+    if (!FChunks.empty()) {
+        FChunks.front().Used = 0;
+        FChunks.front().Escaped.clear();
+    }
+    FSegments.clear();
     FLength = 0;
+    FLastRank = {};
 }
 
 char16_t TReceiveText::At(qsizetype pos) const
 {
-    const TChunk& chunk = FChunks[std::size_t(pos / ChunkChars)];
-    const qsizetype offset = pos % ChunkChars;
-    return chunk.Wide ? chunk.Wide[offset] : char16_t(chunk.Narrow[offset]);
+    const std::size_t index = SegmentOf(pos);
+    const TSegment& segment = FSegments[index];
+    const TChunk& chunk = FChunks[segment.Chunk];
+    const qsizetype offset = pos - segment.Unit;
+    if (segment.Hex) {
+        const uint8_t byte = chunk.Bytes[std::size_t(segment.Byte + offset / 3)];
+        const int digit = int(offset % 3);
+        return digit == 2 ? u' ' : char16_t(HexDigits[digit == 0 ? byte >> 4 : byte & 0xF]);
+    }
+    const uint8_t code = chunk.Bytes[std::size_t(segment.Byte + offset)];
+    if (code != ReceiveCodes::Escape)
+        return ReceiveCodes::Units[code];
+    return chunk.Escaped[std::size_t(EscapesBefore(index, offset))];
 }
 
 QString TReceiveText::Mid(qsizetype pos, qsizetype count) const
@@ -69,10 +98,12 @@ QString TReceiveText::Mid(qsizetype pos, qsizetype count) const
     count = std::clamp<qsizetype>(count, 0, FLength - pos);
     QString out(count, Qt::Uninitialized);
     char16_t* dst = reinterpret_cast<char16_t*>(out.data());
-    ForEachSpan(pos, pos + count, [&dst](const auto* span, qsizetype n, qsizetype) {
-        std::copy(span, span + n, dst);
-        dst += n;
-    });
+    ForEachSpan(pos, pos + count,
+        [&dst](const uint8_t* codes, qsizetype n, qsizetype, const char16_t* escaped) {
+            for (qsizetype i = 0; i < n; ++i)
+                *dst++
+                    = codes[i] == ReceiveCodes::Escape ? *escaped++ : ReceiveCodes::Units[codes[i]];
+        });
     return out;
 }
 
@@ -80,38 +111,63 @@ std::size_t TReceiveText::CharBytes() const
 {
     std::size_t bytes = 0;
     for (const TChunk& chunk : FChunks)
-        bytes += std::size_t(ChunkChars) * (chunk.Wide ? sizeof(char16_t) : 1);
+        bytes += std::size_t(ChunkBytes) + chunk.Escaped.capacity() * sizeof(char16_t);
     return bytes;
 }
 
-TReceiveText::TChunk& TReceiveText::WritableChunk()
+// The chunk to append to, with room for at least one byte, and a segment of the kind asked
+// for open at its end.
+TReceiveText::TChunk& TReceiveText::Room(bool hex)
 {
-    if (FChunks.empty() || FChunks.back().Size == ChunkChars) {
+    const bool full = FChunks.empty() || FChunks.back().Used == ChunkBytes;
+    if (full) {
+        if (!FChunks.empty())
+            FChunks.back().Escaped.shrink_to_fit();
         TChunk chunk;
-        chunk.Narrow = std::make_unique_for_overwrite<uint8_t[]>(std::size_t(ChunkChars));
+        chunk.Bytes = std::make_unique_for_overwrite<uint8_t[]>(std::size_t(ChunkBytes));
         FChunks.push_back(std::move(chunk));
     }
-    return FChunks.back();
-}
-
-void TReceiveText::Widen(TChunk& chunk)
-{
-    chunk.Wide = std::make_unique_for_overwrite<char16_t[]>(std::size_t(ChunkChars));
-    std::copy(chunk.Narrow.get(), chunk.Narrow.get() + chunk.Size, chunk.Wide.get());
-    chunk.Narrow.reset();
-}
-
-void TReceiveText::CopyInto(TChunk& chunk, const char16_t* src, qsizetype n)
-{
-    if (!chunk.Wide) {
-        const qsizetype narrowed = NarrowLatin1(src, n, chunk.Narrow.get() + chunk.Size);
-        chunk.Size += narrowed;
-        if (narrowed == n)
-            return;
-        Widen(chunk);
-        src += narrowed;
-        n -= narrowed;
+    TChunk& chunk = FChunks.back();
+    if (FSegments.empty() || FSegments.back().Hex != hex || full) {
+        FSegments.push_back({ FLength, uint32_t(FChunks.size() - 1), uint32_t(chunk.Used),
+            uint32_t(chunk.Escaped.size()), hex });
     }
-    std::copy(src, src + n, chunk.Wide.get() + chunk.Size);
-    chunk.Size += n;
+    return chunk;
+}
+
+std::size_t TReceiveText::SegmentOf(qsizetype pos) const
+{
+    const auto after = std::upper_bound(FSegments.begin(), FSegments.end(), pos,
+        [](qsizetype p, const TSegment& segment) { return p < segment.Unit; });
+    return std::size_t(std::max<std::ptrdiff_t>(0, (after - FSegments.begin()) - 1));
+}
+
+qsizetype TReceiveText::SegmentEnd(std::size_t segment) const
+{
+    return segment + 1 < FSegments.size() ? FSegments[segment + 1].Unit : FLength;
+}
+
+// The index in its chunk's Escaped of the first escaped unit at or after `offset` in `segment`.
+qsizetype TReceiveText::EscapesBefore(std::size_t segment, qsizetype offset) const
+{
+    const TSegment& found = FSegments[segment];
+    const uint8_t* start = FChunks[found.Chunk].Bytes.get() + found.Byte;
+    qsizetype from = 0;
+    qsizetype escapes = found.FirstEscape;
+    if (FLastRank.Segment == segment && FLastRank.Offset <= offset) {
+        from = FLastRank.Offset;
+        escapes = FLastRank.Escapes;
+    }
+    escapes += std::count(start + from, start + offset, ReceiveCodes::Escape);
+    FLastRank = { segment, offset, escapes };
+    return escapes;
+}
+
+void TReceiveText::SpellHex(const uint8_t* bytes, qsizetype n, uint8_t* out)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        *out++ = uint8_t(HexDigits[bytes[i] >> 4]);
+        *out++ = uint8_t(HexDigits[bytes[i] & 0xF]);
+        *out++ = ' ';
+    }
 }

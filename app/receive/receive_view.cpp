@@ -1,5 +1,6 @@
 #include "app/receive/receive_view.h"
 
+#include "app/receive/receive_decoder.h"
 #include "app/receive/receive_store.h"
 
 #include <QClipboard>
@@ -21,6 +22,7 @@ namespace {
 constexpr int SideMargin = 2;
 constexpr int TopMargin = 1;
 constexpr int Units = 64; // store widths are in 1/64 pixel
+constexpr qsizetype PieceUnits = qsizetype(1) << 15;
 
 TCharAdvances::TMeasure MeasureWith(const QFont& font, const QPaintDevice* device)
 {
@@ -32,6 +34,24 @@ TCharAdvances::TMeasure MeasureWith(const QFont& font, const QPaintDevice* devic
                                        : metrics->horizontalAdvance(QChar(char16_t(c)));
         return qRound(width * Units);
     };
+}
+
+// Measuring a character first loads its glyph, hinted as the font is drawn: for binary data shown
+// as text, thousands of distinct CJK and other glyphs, the most costly part of the display. With
+// light or no hinting Qt takes the unhinted advance anyway, and an unhinted copy of the font
+// measures the same far faster. Used only when it agrees on characters from the fonts a fallback
+// chain usually brings in.
+bool UnhintedMeasuresAlike(
+    const TCharAdvances::TMeasure& exact, const TCharAdvances::TMeasure& unhinted)
+{
+    static constexpr char32_t Probes[] = { 0x100, 0x152, 0x3B1, 0x416, 0x5D0, 0x627, 0x915, 0xE01,
+        0x1200, 0x20AC, 0x2122, 0x2400, 0x2401, 0x241B, 0x2421, 0x2500, 0x25A0, 0x3042, 0x4E2D,
+        0x6587, 0xAC00, 0xFF21, 0xFFFD, 0x1F600 };
+    for (char32_t c = 0x20; c < 0x100; ++c)
+        if ((c < 0x7F || c >= 0xA0) && exact(c) != unhinted(c))
+            return false;
+    return std::all_of(
+        std::begin(Probes), std::end(Probes), [&](char32_t c) { return exact(c) == unhinted(c); });
 }
 
 bool IsWordUnit(char16_t unit)
@@ -53,13 +73,16 @@ TReceiveView::TReceiveView(QWidget* parent)
     colours.setColor(QPalette::Text, Qt::black);
     setPalette(colours);
     // The scroll bar is always shown, so the area's queued re-layout at every range change (one
-    // posted event per append) would only waste time on a fast line.
-    disconnect(
+    // posted event per append) would only waste time on a fast line. The slot is private to Qt:
+    // if it is ever renamed, the pane still works, only slower, and says so.
+    FSkipsRelayout = disconnect(
         verticalScrollBar(), SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars()));
+    if (!FSkipsRelayout)
+        qWarning("TReceiveView: the scroll bar's re-layout slot was not found; appends run slower");
     FPaintFont = font();
     FPaintFont.setKerning(false);
-    FStore
-        = std::make_unique<TReceiveStore>(MeasureWith(FPaintFont, viewport()), WrapWidth() * Units);
+    FStore = std::make_unique<TReceiveStore>([](char32_t) { return 1; }, WrapWidth() * Units);
+    MakeMeasure();
     UpdateRowMetrics();
     UpdateScrollRange();
 }
@@ -70,6 +93,25 @@ void TReceiveView::AppendText(QStringView text)
 {
     SyncWrapWidth();
     FStore->Append(text);
+    AppendDone();
+}
+
+void TReceiveView::AppendDecoded(const TDecodedText& text)
+{
+    SyncWrapWidth();
+    FStore->AppendCodes(text.Codes.data(), qsizetype(text.Codes.size()), text.Escaped.data());
+    AppendDone();
+}
+
+void TReceiveView::AppendHex(QByteArrayView bytes)
+{
+    SyncWrapWidth();
+    FStore->AppendHex(bytes);
+    AppendDone();
+}
+
+void TReceiveView::AppendDone()
+{
     FAnchor = FCaret = FStore->Length();
     FDragging = false;
     ScrollToEndLater();
@@ -78,6 +120,7 @@ void TReceiveView::AppendText(QStringView text)
 void TReceiveView::Clear()
 {
     FStore->Clear();
+    FErrorMarks.clear();
     FAnchor = FCaret = 0;
     FDragging = false;
     ScrollToEndLater();
@@ -91,6 +134,20 @@ qsizetype TReceiveView::DisplayedRowCount() const
 QString TReceiveView::PlainText() const
 {
     return FStore->Text();
+}
+
+void TReceiveView::ForEachPiece(const std::function<bool(QStringView)>& put) const
+{
+    const qsizetype length = FStore->Length();
+    for (qsizetype pos = 0; pos < length;) {
+        qsizetype n = std::min(PieceUnits, length - pos);
+        if (pos + n < length && QChar::isHighSurrogate(FStore->At(pos + n - 1))
+            && QChar::isLowSurrogate(FStore->At(pos + n)))
+            ++n;
+        if (!put(FStore->Mid(pos, n)))
+            return;
+        pos += n;
+    }
 }
 
 QString TReceiveView::SelectedText() const
@@ -201,7 +258,7 @@ void TReceiveView::changeEvent(QEvent* event)
         FPaintFont = font();
         FPaintFont.setKerning(false);
         KeepTopRow([this] {
-            FStore->SetMeasure(MeasureWith(FPaintFont, viewport()));
+            MakeMeasure();
             UpdateRowMetrics();
         });
     }
@@ -341,6 +398,16 @@ template <class Change> void TReceiveView::KeepTopRow(Change&& change)
     viewport()->update();
 }
 
+void TReceiveView::MakeMeasure()
+{
+    TCharAdvances::TMeasure exact = MeasureWith(FPaintFont, viewport());
+    QFont unhintedFont = FPaintFont;
+    unhintedFont.setHintingPreference(QFont::PreferNoHinting);
+    TCharAdvances::TMeasure unhinted = MeasureWith(unhintedFont, viewport());
+    FMeasuresUnhinted = UnhintedMeasuresAlike(exact, unhinted);
+    FStore->SetMeasure(FMeasuresUnhinted ? std::move(unhinted) : std::move(exact));
+}
+
 void TReceiveView::UpdateRowMetrics()
 {
     const QFontMetrics metrics(FPaintFont, viewport());
@@ -378,6 +445,8 @@ void TReceiveView::PaintRow(QPainter& painter, qsizetype row, int top)
     const qsizetype from = std::clamp<qsizetype>(std::min(FAnchor, FCaret) - start, 0, length);
     const qsizetype to = std::clamp<qsizetype>(std::max(FAnchor, FCaret) - start, 0, length);
     const int baseline = top + FAscent;
+    if (!FErrorMarks.empty())
+        PaintErrorMarks(painter, start, top);
     painter.setPen(Qt::black);
     PaintRuns(painter, baseline, 0, from);
     if (from < to) {
@@ -404,6 +473,30 @@ void TReceiveView::PaintRuns(QPainter& painter, int baseline, qsizetype from, qs
             painter.drawText(QPointF(x, baseline), FRowText.mid(runStart, i - runStart));
         }
         runStart = i + 1;
+    }
+}
+
+void TReceiveView::MarkLineError(qsizetype from, qsizetype to)
+{
+    from = std::clamp<qsizetype>(from, 0, FStore->Length());
+    to = std::clamp<qsizetype>(to, from, FStore->Length());
+    if (from == to)
+        return;
+    FErrorMarks.emplace_back(from, to);
+    viewport()->update();
+}
+
+void TReceiveView::PaintErrorMarks(QPainter& painter, qsizetype rowStart, int top)
+{
+    const qsizetype length = FRowText.size();
+    auto mark = std::lower_bound(FErrorMarks.begin(), FErrorMarks.end(), rowStart,
+        [](const std::pair<qsizetype, qsizetype>& m, qsizetype pos) { return m.second <= pos; });
+    for (; mark != FErrorMarks.end() && mark->first < rowStart + length; ++mark) {
+        const qsizetype from = std::clamp<qsizetype>(mark->first - rowStart, 0, length);
+        const qsizetype to = std::clamp<qsizetype>(mark->second - rowStart, 0, length);
+        const qreal left = SideMargin + qreal(FRowXs[std::size_t(from)]) / Units;
+        const qreal right = SideMargin + qreal(FRowXs[std::size_t(to)]) / Units;
+        painter.fillRect(QRectF(left, top, right - left, FRowHeight), QColor(0xFF, 0x60, 0x60));
     }
 }
 

@@ -10,12 +10,15 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QMenu;
 class QPainter;
 class TReceiveStore;
+struct TDecodedText;
 
 class TReceiveView : public QAbstractScrollArea {
     Q_OBJECT
@@ -26,6 +29,9 @@ public:
     // Appends display text: '\n' breaks a line. Afterwards the caret is at the end, any selection
     // is discarded and the view is scrolled to the end. Only schedules a repaint.
     void AppendText(QStringView text);
+    // The same for decoded received text, and for received bytes shown as hex text ("XY " each).
+    void AppendDecoded(const TDecodedText& text);
+    void AppendHex(QByteArrayView bytes);
     // Appends repaint the pane at most once a frame (FrameMs); other changes repaint at once.
     static constexpr int FrameMs = 16;
     // Empties the pane (caret 0, no selection).
@@ -35,6 +41,9 @@ public:
     qsizetype DisplayedRowCount() const;
     // The whole text, lines joined by '\n'.
     QString PlainText() const;
+    // Hands the whole text to `put` in consecutive pieces of bounded size, never splitting a
+    // surrogate pair, until put returns false.
+    void ForEachPiece(const std::function<bool(QStringView)>& put) const;
     QString SelectedText() const;
     // In UTF-16 units from the start of PlainText().
     qsizetype CaretPosition() const;
@@ -53,6 +62,20 @@ public:
     qsizetype PositionAt(QPoint viewportPoint) const;
     // The pane's context menu (Copy, Select All), owned by the caller.
     QMenu* CreateContextMenu(QWidget* parent);
+    // False when the scroll area's re-layout at every range change could not be switched off
+    // (Qt renamed the private slot), so each append posts a layout event again.
+    bool SkipsScrollBarRelayout() const { return FSkipsRelayout; }
+    // True when character widths come from an unhinted copy of the font, which measures far
+    // faster and was found to give the same widths as the font itself.
+    bool MeasuresUnhinted() const { return FMeasuresUnhinted; }
+
+    // Draws the text [from, to) on a red background: what is shown there came with a line error.
+    // Marks are given in text order and go when the pane is cleared.
+    void MarkLineError(qsizetype from, qsizetype to);
+    const std::vector<std::pair<qsizetype, qsizetype>>& LineErrorMarks() const
+    {
+        return FErrorMarks;
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -71,6 +94,8 @@ protected:
 
 private:
     template <class Change> void KeepTopRow(Change&& change);
+    void AppendDone();
+    void MakeMeasure();
     void UpdateRowMetrics();
     void SyncWrapWidth();
     void UpdateScrollRange();
@@ -78,6 +103,7 @@ private:
     int VisibleRows() const;
     void PaintRow(QPainter& painter, qsizetype row, int top);
     void PaintRuns(QPainter& painter, int baseline, qsizetype from, qsizetype to);
+    void PaintErrorMarks(QPainter& painter, qsizetype rowStart, int top);
     void PaintCaret(QPainter& painter);
     void SelectWordAt(QPoint viewportPoint);
     void DragTo(QPoint viewportPoint);
@@ -90,9 +116,12 @@ private:
     qsizetype FCaret = 0;
     bool FDragging = false;
     bool FAppending = false;
+    bool FSkipsRelayout = false;
+    bool FMeasuresUnhinted = false;
     QElapsedTimer FSincePaint;
     int FFrameTimer = 0;
     // Reused while painting, so a repaint allocates nothing per row.
     QString FRowText;
     std::vector<int> FRowXs;
+    std::vector<std::pair<qsizetype, qsizetype>> FErrorMarks; // [from, to), in text order
 };

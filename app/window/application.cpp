@@ -3,6 +3,7 @@
 #include "app/files/error_text.h"
 #include "app/window/dialogs.h"
 #include "serial/comm.h"
+#include "serial/platform/open_device.h"
 
 #include <QFileInfo>
 #include <QWidget>
@@ -31,6 +32,8 @@ QString CommsErrorDetail(const ECommsError& error, const std::string& portName)
 {
     if (error.SystemError() == 0)
         return {};
+    if (const char* reason = OpenFailureReason(portName, error.SystemError()))
+        return QString::fromUtf8(reason);
     QString detail = SystemReason(error.SystemError());
     if (error.SystemError() == EACCES || error.SystemError() == EPERM) {
         const QString group = DeviceGroup(portName);

@@ -2,15 +2,24 @@
 
 #include "app/window/frm_main.h"
 
-#include "app/ports/port_list.h"
+#include "app/panel/line_section.h"
+#include "app/panel/side_panel.h"
+#include "app/ports/port_box.h"
+#include "app/ports/reconnect_watch.h"
 #include "app/window/application.h"
 #include "app/window/comm_pump.h"
 #include "app/window/dialogs.h"
+#include "app/window/status_line.h"
+#include "app/window/window_font.h"
 #include "ui_frm_main.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
+
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <algorithm>
 
 namespace {
 
@@ -30,15 +39,6 @@ bool ReadWholeNumber(const QString& text, uint32_t& value)
     return ok;
 }
 
-QFont WindowFont()
-{
-    QFont font;
-    font.setFamilies({ QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
-        QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC") });
-    font.setPixelSize(12);
-    return font;
-}
-
 } // namespace
 
 TFrmMain::TFrmMain(TDialogs& dialogs, TFrmMainOptions options, QWidget* parent)
@@ -50,12 +50,16 @@ TFrmMain::TFrmMain(TDialogs& dialogs, TFrmMainOptions options, QWidget* parent)
 {
     Q_INIT_RESOURCE(vandrel);
     ui->setupUi(this);
+    FBaseClient = size();
+    FMemo2RightGap = ui->Panel2->width() - (ui->Memo2->x() + ui->Memo2->width());
+    FExitRightOffset = ui->Panel2->width() - ui->BitBtn1->x();
     setFont(WindowFont());
-    // Labels size themselves to their text, as designed; the fallback font runs wider.
+    // Labels size themselves to their text; the fallback font runs wider than the base one.
     for (QLabel* label :
         { ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7 })
         label->adjustSize();
     ui->ImageOn->hide();
+    SetStatus(ui->edStatus->text());
     ui->edPath->setText(FOptions.SaveFolder.isEmpty()
             ? QDir::homePath() + QStringLiteral("/COMRec/")
             : FOptions.SaveFolder);
@@ -63,11 +67,20 @@ TFrmMain::TFrmMain(TDialogs& dialogs, TFrmMainOptions options, QWidget* parent)
         = { QPixmap(QStringLiteral(":/pin_side.png")), QPixmap(QStringLiteral(":/pin_head.png")) };
     Timer1.setInterval(1000);
     comm1.OnReceiveData = [this](TComm& Sender, const void* Buffer, uint16_t BufferLength) {
-        Comm1ReceiveData(Sender, Buffer, BufferLength);
+        if (FErrorOffsets.empty())
+            Comm1ReceiveData(Sender, Buffer, BufferLength);
+        else
+            ReceiveMarkedData(Sender, Buffer, BufferLength);
     };
     comm1.OnRequestHangup = [this](TComm& Sender) { Comm1RequestHangup(Sender); };
+    comm1.OnModemStateChange
+        = [this](TComm& Sender, uint32_t ModemEvent) { Comm1ModemStateChange(Sender, ModemEvent); };
+    comm1.OnLineErrors = [this](TComm& Sender, const TLineErrorMark* Marks, size_t Count) {
+        Comm1LineErrors(Sender, Marks, Count);
+    };
     FPump = std::make_unique<TCommPump>(comm1);
     BuildSystemMenu();
+    BuildSidePanel();
     ConnectHandlers();
     FormCreate();
 }
@@ -109,6 +122,7 @@ void TFrmMain::ConnectHandlers()
     ui->ComboBox2->installEventFilter(this);
     ui->Memo2->installEventFilter(this);
     ui->Panel2->installEventFilter(this);
+    ConnectPanelHandlers();
 }
 
 void TFrmMain::FormCreate()
@@ -116,11 +130,9 @@ void TFrmMain::FormCreate()
     FShowText = true;
     FRXNum = 0;
     FTXNum = 0;
-    QStringList ports;
-    EnumComPorts(ports, FOptions.SysfsRoot);
-    ui->ComboBox1->addItems(ports);
-    ui->ComboBox1->setCurrentIndex(ports.isEmpty() ? -1 : 0);
+    FPortBox->Fill();
     comm1.SetCommName(ui->ComboBox1->currentText().toStdString());
+    ShowPortDescription();
     ui->ComboBox2->setCurrentIndex(6);
     comm1.SetBaudRate(ui->ComboBox2->currentText().toUInt());
     ui->ComboBox3->setCurrentIndex(0);
@@ -139,6 +151,7 @@ void TFrmMain::BitBtn1Click()
 void TFrmMain::ComboBox1Change()
 {
     comm1.SetCommName(ui->ComboBox1->currentText().toStdString());
+    ShowPortDescription();
 }
 
 void TFrmMain::ComboBox2Change()
@@ -180,8 +193,40 @@ void TFrmMain::ComboBox5Change()
     comm1.SetStopBits(static_cast<TStopBits>(ui->ComboBox5->currentIndex()));
 }
 
+QString TFrmMain::BaudKeys(const QString& text)
+{
+    QString kept;
+    for (const QChar c : text)
+        if (ComboBox2KeyPress(c))
+            kept += c;
+    return kept;
+}
+
+bool TFrmMain::ComboBox2KeyFilter(const QKeyEvent& key)
+{
+    // A paste is filtered as typing would have been, before the length limit cuts it.
+    if (key.matches(QKeySequence::Paste) && ui->ComboBox2->isEditable()) {
+        ui->ComboBox2->lineEdit()->insert(BaudKeys(QApplication::clipboard()->text()));
+        return true;
+    }
+    // Only typed characters are judged: editing keys and shortcuts (Delete is "\x7f", Ctrl+A
+    // "\x01") keep their usual effect.
+    const QString typed = key.text();
+    const bool character = !typed.isEmpty() && typed.front().isPrint()
+        && !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    return character && !ComboBox2KeyPress(typed.front());
+}
+
 void TFrmMain::ComboBox2Typed()
 {
+    // A paste from the context menu or a drop arrives whole; it is filtered here.
+    QLineEdit* edit = ui->ComboBox2->lineEdit();
+    const QString kept = BaudKeys(edit->text());
+    if (kept != edit->text()) {
+        const int cursor = edit->cursorPosition() - (edit->text().size() - kept.size());
+        edit->setText(kept);
+        edit->setCursorPosition(std::max(0, cursor));
+    }
     FBaudTyping = true;
     ComboBox2Change();
     FBaudTyping = false;
@@ -194,6 +239,11 @@ bool TFrmMain::ComboBox2KeyPress(QChar Key)
 
 void TFrmMain::btnSwitchClick()
 {
+    if (FReconnect->Waiting()) {
+        FReconnect->Cancel();
+        FPortBox->SetKeepCurrent(false);
+        SetStatus(QStringLiteral(" STATUS: COM Port Lost"));
+    }
     if (ui->btnSwitch->text() == OpenCaption) {
         uint32_t rate = 0;
         if (!ReadWholeNumber(ui->ComboBox2->currentText(), rate)) {
@@ -203,9 +253,12 @@ void TFrmMain::btnSwitchClick()
             return;
         }
         comm1.StartComm();
+        ReceiveSessionStarts();
         SetSwitchState(true);
     } else {
+        EndBreak();
         comm1.StopComm();
+        ReceiveSessionEnds();
         SetSwitchState(false);
     }
     ShowStatus();
@@ -224,18 +277,30 @@ void TFrmMain::SetSwitchState(bool open)
         Timer1.start();
     else
         Timer1.stop();
+    if (open)
+        PanelPortOpened();
+    else
+        PanelPortClosed();
 }
 
 void TFrmMain::ShowStatus()
 {
     if (ui->btnSwitch->text() == CloseCaption)
-        ui->edStatus->setText(QStringLiteral(" STATUS: %1 Opened %2 %3 %4 %5")
-                                  .arg(ui->ComboBox1->currentText())
-                                  .arg(comm1.BaudRate())
-                                  .arg(ui->ComboBox3->currentText(), ui->ComboBox4->currentText(),
-                                      ui->ComboBox5->currentText()));
+        SetStatus(QStringLiteral(" STATUS: %1 Opened %2 %3 %4 %5")
+                      .arg(ui->ComboBox1->currentText(), RateText(), ui->ComboBox3->currentText(),
+                          ui->ComboBox4->currentText(), ui->ComboBox5->currentText()));
     else
-        ui->edStatus->setText(QStringLiteral(" STATUS: COM Port Closed"));
+        SetStatus(QStringLiteral(" STATUS: COM Port Closed"));
+}
+
+void TFrmMain::SetStatus(const QString& text)
+{
+    ShowStatusText(*ui->edStatus, text);
+}
+
+QString TFrmMain::StatusText() const
+{
+    return ui->edStatus->toolTip();
 }
 
 void TFrmMain::Comm1RequestHangup(TComm&)
@@ -243,10 +308,14 @@ void TFrmMain::Comm1RequestHangup(TComm&)
     // A device that vanished (or a failed port thread) closes the port as "Close COM" would.
     if (ui->btnSwitch->text() != CloseCaption)
         return;
+    EndBreak();
     comm1.StopComm();
+    ReceiveSessionEnds();
     SetSwitchState(false);
     ShowStatus();
-    ui->edStatus->setText(QStringLiteral(" STATUS: COM Port Lost"));
+    SetStatus(QStringLiteral(" STATUS: COM Port Lost"));
+    if (Reconnect())
+        StartReconnectWait();
 }
 
 bool TFrmMain::eventFilter(QObject* watched, QEvent* event)
@@ -254,8 +323,7 @@ bool TFrmMain::eventFilter(QObject* watched, QEvent* event)
     const bool inBaudBox = watched == ui->ComboBox2
         || (ui->ComboBox2->isEditable() && watched == ui->ComboBox2->lineEdit());
     if (event->type() == QEvent::KeyPress && inBaudBox) {
-        const QString typed = static_cast<QKeyEvent*>(event)->text();
-        if (!typed.isEmpty() && !ComboBox2KeyPress(typed.front()))
+        if (ComboBox2KeyFilter(*static_cast<QKeyEvent*>(event)))
             return true;
     } else if (event->type() == QEvent::KeyPress && watched == ui->Memo2) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -269,30 +337,31 @@ bool TFrmMain::eventFilter(QObject* watched, QEvent* event)
 
 void TFrmMain::PlacePanel2Anchors()
 {
-    // Designed at a panel width of 733: the send pane keeps its right distance, Exit its offset.
-    constexpr int DesignWidth = 733;
+    // The send pane keeps its right distance as the row grows, Exit its offset from the edge.
     const int width = ui->Panel2->width();
     QRect memo = ui->Memo2->geometry();
-    memo.setWidth(554 + width - DesignWidth);
+    memo.setWidth(width - FMemo2RightGap - memo.x());
     ui->Memo2->setGeometry(memo);
-    ui->BitBtn1->move(651 + width - DesignWidth, ui->BitBtn1->y());
+    ui->BitBtn1->move(width - FExitRightOffset, ui->BitBtn1->y());
+    // "More" sits in the middle of the free space between "Clear" and "Exit".
+    const int gapLeft = ui->Button5->geometry().right() + 1;
+    btnMore->move((gapLeft + ui->BitBtn1->x() - btnMore->width()) / 2, ui->Button5->y());
 }
 
-QSize LeastClientSize(QSize frame)
+QSize LeastClientSize(QSize frame, QSize baseClient)
 {
     // Until the window manager has framed the window, assume a usual frame rather than none.
-    // A frame thinner than the one the layout was designed with must not push the designed
-    // client area (733 x 424) up to the outer bound, so the bound never exceeds it.
-    const QSize usualFrame(16, 39);
-    const QSize least(627, 444);
-    const QSize designedClient(733, 424);
-    return (least - (frame.isEmpty() ? usualFrame : frame)).boundedTo(designedClient);
+    // A frame thinner than the usual one must not push the base client area up to the outer
+    // bound, so the bound never exceeds it.
+    const QSize outerFrame = frame.isEmpty() ? FormGeometry::UsualFrame : frame;
+    return (FormGeometry::LeastOuter - outerFrame).boundedTo(baseClient);
 }
 
 void TFrmMain::UpdateLeastSize()
 {
     // The least size bounds the outer window; Qt bounds the client area, so take the frame off.
-    setMinimumSize(LeastClientSize(frameGeometry().size() - geometry().size()));
+    const QSize least = LeastClientSize(frameGeometry().size() - geometry().size(), FBaseClient);
+    setMinimumSize(least + QSize(FPanelShown ? TSidePanel::Width : 0, 0));
 }
 
 void TFrmMain::showEvent(QShowEvent* event)

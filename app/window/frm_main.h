@@ -2,7 +2,10 @@
 // TFrmMain: the terminal window. It drives one port component, comm1, and keeps the byte
 // counters; its behaviour lives in the handlers below, named for control and event.
 
+#include "app/panel/flow_control.h"
+#include "app/ports/port_identity.h"
 #include "app/receive/receive_decoder.h"
+#include "app/window/form_geometry.h"
 #include "serial/comm.h"
 
 #include <QDateTime>
@@ -13,13 +16,24 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace Ui {
 class TFrmMain;
 }
+class QKeyEvent;
+class QAction;
 class QMenu;
+class QPushButton;
 class TCommPump;
 class TDialogs;
+class TSendQueue;
+struct TSendEnd;
+class TLineSection;
+class TPortBox;
+class TPortSection;
+class TReconnectWatch;
+class TSidePanel;
 
 // What the window takes from its surroundings; tests replace each.
 struct TFrmMainOptions {
@@ -27,15 +41,14 @@ struct TFrmMainOptions {
     std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
     QString SaveFolder; // empty: $HOME/COMRec/
     TCommEnvironment CommEnvironment = {};
+    QString ByIdFolder = QString::fromLatin1(DefaultByIdFolder);
+    int PortWatchMs = 500; // the port list's scan while the port is closed
+    int ReconnectCheckMs = 250;
 };
 
 // Standard window commands of the system menu, and the one the window adds.
 constexpr quint32 SC_SIZE = 0xF000, SC_MOVE = 0xF010, SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030,
                   SC_CLOSE = 0xF060, SC_KEYMENU = 0xF100, SC_RESTORE = 0xF120, SC_ABOUT = 0xF200;
-
-// The least client size that keeps the outer window at 627 x 444 or more, given the frame's
-// size (empty while the window is not framed yet), but never more than the designed client size.
-QSize LeastClientSize(QSize frame);
 
 class TFrmMain : public QWidget {
     Q_OBJECT
@@ -50,6 +63,10 @@ public:
     bool Pinned() const { return OnTop; }
     qint64 RXNum() const { return FRXNum; }
     qint64 TXNum() const { return FTXNum; }
+    // The client size the form file gives the window.
+    QSize BaseClientSize() const { return FBaseClient; }
+    // The whole status text; the line itself may show it elided.
+    QString StatusText() const;
 
     void FormCreate();
     void BitBtn1Click();
@@ -77,6 +94,25 @@ public:
     // The system-command handler: default handling first, then the window's own command.
     void WMSysCommand(quint32 command);
 
+    // The side panel and its line and port controls. Setters act as the user's change would:
+    // line settings reach an open port at once.
+    bool PanelShown() const { return FPanelShown; }
+    void SetPanelShown(bool shown);
+    TFlowControl FlowControl() const;
+    void SetFlowControl(TFlowControl flow);
+    bool Dtr() const;
+    void SetDtr(bool on);
+    bool Rts() const;
+    void SetRts(bool on);
+    bool Reconnect() const;
+    void SetReconnect(bool on);
+    bool WaitingForPort() const;
+    TSidePanel& SidePanel() { return *FSidePanel; }
+    void btnMoreClick();
+    void btnBreakClick();
+    void Comm1ModemStateChange(TComm& Sender, uint32_t ModemEvent);
+    void Comm1LineErrors(TComm& Sender, const TLineErrorMark* Marks, size_t Count);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -88,12 +124,25 @@ private:
     void BuildSystemMenu();
     void SetSwitchState(bool open);
     void ShowStatus();
+    void SetStatus(const QString& text);
     void ShowRxNum();
     void ShowTxNum();
+    // A port session's received text starts and ends whole: at open, and at close or hang-up
+    // once the session's last blocks are shown, what the decoder holds is shown and it starts
+    // afresh.
+    void ReceiveSessionStarts();
+    void ReceiveSessionEnds();
+    void FlushDecoderWhenDrained();
+    void FlushDecoder();
     void SendText(const QByteArray& text);
     void SendFile(const QString& fileName);
+    TSendQueue& SendQueue();
+    void SendEnded(const TSendEnd& end);
     void ComboBox2Typed();
     bool ComboBox2KeyPress(QChar Key);
+    // True when the key must not reach the baud box.
+    bool ComboBox2KeyFilter(const QKeyEvent& key);
+    QString BaudKeys(const QString& text);
     // True when the keystroke was the send command and must go no further.
     bool Memo2KeyDown(int Key, Qt::KeyboardModifiers Shift);
     void DefaultSysCommand(quint32 command);
@@ -101,6 +150,20 @@ private:
     void UpdateLeastSize();
     // Runs a handler; an exception that leaves it goes to the default error box.
     void Guard(const std::function<void()>& handler);
+
+    // Side panel, line and port controls (frm_main_panel.cpp).
+    void BuildSidePanel();
+    void ConnectPanelHandlers();
+    void PanelPortOpened();
+    void PanelPortClosed();
+    void LineControlChange();
+    void EndBreak();
+    void ShowModemState();
+    void ReceiveMarkedData(TComm& Sender, const void* Buffer, uint16_t BufferLength);
+    void StartReconnectWait();
+    bool Reopen(const QString& name);
+    void ShowPortDescription();
+    QString RateText() const;
 
     TDialogs& FDialogs;
     TFrmMainOptions FOptions;
@@ -110,9 +173,33 @@ private:
     QTimer Timer1;
     std::array<QPixmap, 2> ImageList1;
     QMenu* FSystemMenu = nullptr; // owned by the window
+    TSendQueue* FSendQueue = nullptr; // owned by the window; made at the first send
+    bool FSendNotice = false; // the status line tells of a refused send
     TReceiveTextDecoder FDecoder;
+    TDecodedText FDecoded;
     bool FDecoderInUse = false;
+    bool FSessionDraining = false; // a closed session's last blocks still wait in the queue
     bool FBaudTyping = false;
+
+    // From the form file, before any resize: what the bottom row keeps as it grows.
+    QSize FBaseClient;
+    int FMemo2RightGap = 0;
+    int FExitRightOffset = 0;
+    QPushButton* btnMore = nullptr; // owned by the window, as the panel and its sections
+    QAction* FPanelAction = nullptr;
+    TSidePanel* FSidePanel = nullptr;
+    TLineSection* FLineSection = nullptr;
+    TPortSection* FPortSection = nullptr;
+    std::unique_ptr<TPortBox> FPortBox;
+    std::unique_ptr<TReconnectWatch> FReconnect;
+    TPortIdentity FPortIdentity;
+    QTimer FBreakTimer;
+    QTimer FModemPoll;
+    // Line errors of the block about to be received; those of a block without bytes point at
+    // the first byte of the next.
+    std::vector<uint32_t> FErrorOffsets;
+    std::array<quint64, 4> FLineErrors {};
+    bool FPanelShown = false;
 
     bool OnTop = false;
     bool FShowText = false;

@@ -2,8 +2,16 @@
 
 #include "app/window/frm_main.h"
 
-#include "app/send/hex_convert.h"
 #include "ui_frm_main.h"
+
+#include <QTimer>
+
+namespace {
+
+// How often a closed session's queue is looked at until its last blocks are shown.
+constexpr int DrainCheckMs = 10;
+
+} // namespace
 
 void TFrmMain::Comm1ReceiveData(TComm&, const void* Buffer, uint16_t BufferLength)
 {
@@ -16,16 +24,51 @@ void TFrmMain::Comm1ReceiveData(TComm&, const void* Buffer, uint16_t BufferLengt
     if (!asText || !FDecoderInUse)
         FDecoder.Reset();
     FDecoderInUse = asText;
-    if (FShowText) {
-        QString shown;
-        if (asText)
-            shown = FDecoder.Decode(bytes);
-        else
-            AppendHexText(shown, bytes);
-        ui->Memo1->AppendText(shown);
+    if (asText) {
+        FDecoder.Decode(bytes, FDecoded);
+        ui->Memo1->AppendDecoded(FDecoded);
+    } else if (FShowText) {
+        ui->Memo1->AppendHex(bytes);
     }
     FRXNum += BufferLength;
     ShowRxNum();
+}
+
+void TFrmMain::ReceiveSessionStarts()
+{
+    FSessionDraining = false;
+    FlushDecoder();
+}
+
+// Blocks read before the port closed may still wait in the queue; they belong to the session
+// that ended, so the decoder is flushed only once they are shown.
+void TFrmMain::ReceiveSessionEnds()
+{
+    FSessionDraining = true;
+    FlushDecoderWhenDrained();
+}
+
+void TFrmMain::FlushDecoderWhenDrained()
+{
+    if (!FSessionDraining)
+        return;
+    if (comm1.Handle().Pending() > 0) {
+        QTimer::singleShot(DrainCheckMs, this, [this] { FlushDecoderWhenDrained(); });
+        return;
+    }
+    FSessionDraining = false;
+    FlushDecoder();
+}
+
+// Held bytes of an unfinished character show as U+FFFD, where text display showed the bytes
+// before them; a pending CR is forgotten, so a LF that starts the next session breaks a line.
+void TFrmMain::FlushDecoder()
+{
+    const QString held = FDecoder.Flush();
+    if (FDecoderInUse && FShowText && !held.isEmpty())
+        ui->Memo1->AppendText(held);
+    FDecoder.Reset();
+    FDecoderInUse = false;
 }
 
 void TFrmMain::btnStopShowClick()

@@ -11,7 +11,8 @@ void TFrmMain::Button8Click()
 {
     const QString folder = ui->edPath->text();
     EnsureFolder(folder);
-    const QString name = SaveReceivedData(folder, FOptions.Clock(), ui->Memo1->PlainText());
+    const QString name = SaveReceivedData(folder, FOptions.Clock(),
+        [this](const std::function<bool(QStringView)>& put) { ui->Memo1->ForEachPiece(put); });
     FDialogs.MessageBox(this, QStringLiteral("Info"), name + QStringLiteral("\r\r\thas Saved!"),
         TMessageIcon::Warning);
 }

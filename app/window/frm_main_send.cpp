@@ -2,8 +2,10 @@
 
 #include "app/window/frm_main.h"
 
+#include "app/files/file_error.h"
 #include "app/send/hex_convert.h"
 #include "app/send/send_file.h"
+#include "app/send/send_queue.h"
 #include "app/window/dialogs.h"
 #include "ui_frm_main.h"
 
@@ -12,6 +14,22 @@
 
 #include <algorithm>
 #include <climits>
+
+namespace {
+
+QString SendStoppedText(const TSendEnd& end)
+{
+    const QString how = end.Kind == TSendEnd::TKind::Cancelled ? QStringLiteral("cancelled")
+                                                               : QStringLiteral("stopped");
+    if (end.Total < 0)
+        return QStringLiteral(" STATUS: Send %1: %2 bytes sent").arg(how).arg(end.Sent);
+    return QStringLiteral(" STATUS: Send %1: %2 of %3 bytes sent")
+        .arg(how)
+        .arg(end.Sent)
+        .arg(end.Total);
+}
+
+} // namespace
 
 void TFrmMain::btnSendClick()
 {
@@ -26,21 +44,46 @@ void TFrmMain::btnSendClick()
     SendText(lines.toUtf8());
 }
 
+// A text goes behind what is still going out (a file, a long text), so sends never interleave;
+// the Tx counter grows as its pieces are handed over.
 void TFrmMain::SendText(const QByteArray& text)
 {
-    // One hand-over takes at most 65535 bytes; longer texts go in order, in pieces.
-    constexpr qsizetype MaxPiece = 65535;
-    qsizetype handed = 0;
-    while (handed < text.size()) {
-        const auto piece = static_cast<uint16_t>(std::min(MaxPiece, text.size() - handed));
-        if (!comm1.WriteCommData(text.constData() + handed, piece))
-            break;
-        handed += piece;
-    }
-    if (handed == 0)
+    if (text.isEmpty() || !comm1.IsOpen())
         return;
-    FTXNum += handed;
-    ShowTxNum();
+    SendQueue().AddText(text);
+}
+
+TSendQueue& TFrmMain::SendQueue()
+{
+    if (FSendQueue)
+        return *FSendQueue;
+    FSendQueue = new TSendQueue(comm1, this);
+    comm1.OnSendDataEmpty = [this](TComm&) { FSendQueue->Room(); };
+    connect(FSendQueue, &TSendQueue::HandedOver, this, [this](qint64 bytes) {
+        FTXNum += bytes;
+        ShowTxNum();
+    });
+    // Queued: a stop report follows the port's own status, and an error box never opens in the
+    // middle of a hand-over.
+    connect(
+        FSendQueue, &TSendQueue::Ended, this,
+        [this](const TSendEnd& end) { Guard([&] { SendEnded(end); }); }, Qt::QueuedConnection);
+    return *FSendQueue;
+}
+
+void TFrmMain::SendEnded(const TSendEnd& end)
+{
+    if (end.Kind == TSendEnd::TKind::Done) {
+        if (FSendNotice && FSendQueue->FileSending().isEmpty()) {
+            FSendNotice = false;
+            ShowStatus();
+        }
+        return;
+    }
+    FSendNotice = false;
+    SetStatus(SendStoppedText(end));
+    if (end.Kind == TSendEnd::TKind::Failed)
+        throw EFileError(end.Error);
 }
 
 bool TFrmMain::Memo2KeyDown(int Key, Qt::KeyboardModifiers Shift)
@@ -74,6 +117,10 @@ void TFrmMain::SpinEdit1Change()
 
 void TFrmMain::Timer1Timer()
 {
+    // A tick that finds earlier bytes still waiting for room is skipped rather than piled up:
+    // the pane goes out again at the next one.
+    if (FSendQueue && FSendQueue->Busy())
+        return;
     if (!ui->Memo2->document()->isEmpty())
         btnSendClick();
 }
@@ -97,7 +144,20 @@ void TFrmMain::Button4Click()
         SendFile(name);
 }
 
+// One file at a time: a second Send File while one is going out is refused with a status text
+// (the pane's Manual Sent still queues behind it).
 void TFrmMain::SendFile(const QString& fileName)
 {
-    SendText(LoadSendText(fileName));
+    if (!comm1.IsOpen()) {
+        // Nothing goes to a closed port, but a file that cannot be read still says so.
+        TSendFileReader check(fileName);
+        return;
+    }
+    const QString sending = FSendQueue ? FSendQueue->FileSending() : QString();
+    if (!sending.isEmpty()) {
+        SetStatus(QStringLiteral(" STATUS: Send File refused: still sending \"%1\"").arg(sending));
+        FSendNotice = true;
+        return;
+    }
+    SendQueue().AddFile(fileName);
 }

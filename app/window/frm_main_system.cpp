@@ -38,6 +38,10 @@ void TFrmMain::BuildSystemMenu()
         const quint32 command = item.command;
         connect(action, &QAction::triggered, this, [this, command] { WMSysCommand(command); });
     }
+    // Shows or hides the side panel, as the "More" button does.
+    FPanelAction = FSystemMenu->addAction(QStringLiteral("M&ore \u00BB"));
+    FPanelAction->setObjectName(QStringLiteral("actPanel"));
+    connect(FPanelAction, &QAction::triggered, this, [this] { btnMoreClick(); });
     FSystemMenu->addSeparator();
     QAction* about = FSystemMenu->addAction(QStringLiteral("About"));
     connect(about, &QAction::triggered, this, [this] { WMSysCommand(SC_ABOUT); });

@@ -39,20 +39,44 @@ protected:
     QTemporaryDir FDir;
 };
 
-TEST_F(PortList, SortsByTextIgnoringCase)
+TEST_F(PortList, SortsInNaturalOrderIgnoringCase)
 {
-    for (const char* name :
-        { "ttyUSB10", "ttyUSB2", "ttyAMA0", "ttyACM0", "ttya0", "rfcomm0", "ttyUSB1" })
+    for (const char* name : { "ttyUSB10", "ttyUSB2", "ttyAMA0", "ttyACM0", "ttya0", "rfcomm0",
+             "ttyUSB1", "ttyS10", "ttyS9", "ttyUSB007" })
         AddEntry(QString::fromLatin1(name), true);
     AddEntry(QStringLiteral("ttyS0"), true, "4\n");
 
     QStringList ports { QStringLiteral("stale") };
     EnumComPorts(ports, Root());
 
-    // Case-sensitive order would put ttyACM0 and ttyAMA0 before ttya0.
+    // Case-sensitive order would put ttyACM0 and ttyAMA0 before ttya0; text order would put
+    // ttyUSB10 before ttyUSB2.
     const QStringList expected { "/dev/rfcomm0", "/dev/ttya0", "/dev/ttyACM0", "/dev/ttyAMA0",
-        "/dev/ttyS0", "/dev/ttyUSB1", "/dev/ttyUSB10", "/dev/ttyUSB2" };
+        "/dev/ttyS0", "/dev/ttyS9", "/dev/ttyS10", "/dev/ttyUSB1", "/dev/ttyUSB2", "/dev/ttyUSB007",
+        "/dev/ttyUSB10" };
     EXPECT_EQ(ports, expected);
+}
+
+TEST(PortNameOrder, ComparesDigitRunsAsNumbers)
+{
+    const struct {
+        const char* less;
+        const char* more;
+    } rows[] = {
+        { "ttyUSB2", "ttyUSB10" }, { "ttyUSB9", "ttyUSB10" },
+        { "ttyS1", "ttyUSB0" }, // a digit sorts before a letter
+        { "ttyUSB", "ttyUSB0" }, // a prefix first
+        { "ttyACM0", "ttyacm1" }, // case ignored before the number decides
+        { "ttyACM1", "ttyacm1" }, // ... and breaks a tie last, so the order is total
+        { "ttyX1a", "ttyX1b" }, { "ttyX1b", "ttyX01c" }, // leading zeros do not count
+        { "ttyX99999999999999999999", "ttyX100000000000000000000" }, // beyond any integer type
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.less << " < " << row.more);
+        EXPECT_TRUE(PortNameLess(QString::fromLatin1(row.less), QString::fromLatin1(row.more)));
+        EXPECT_FALSE(PortNameLess(QString::fromLatin1(row.more), QString::fromLatin1(row.less)));
+    }
+    EXPECT_FALSE(PortNameLess(QStringLiteral("ttyS1"), QStringLiteral("ttyS1")));
 }
 
 TEST_F(PortList, DropsEntriesWithoutDeviceAndEmptyUartSlots)

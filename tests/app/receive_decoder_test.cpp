@@ -1,3 +1,4 @@
+#include "app/receive/receive_codes.h"
 #include "app/receive/receive_decoder.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +185,26 @@ TEST(ReceiveTextDecoder, ResetForgetsHeldBytesAndTrailingCr)
     decoder.Reset();
     EXPECT_EQ(decoder.Decode(Bytes("\xA9"sv)), u"\uFFFD"_qs);
     EXPECT_EQ(decoder.Flush(), QString());
+}
+
+TEST(ReceiveTextDecoder, OneByteFormEscapesOnlyWhatTheCodeTableLacks)
+{
+    TReceiveTextDecoder decoder;
+    TDecodedText text;
+    decoder.Decode(Bytes("stale \xE4\xB8\xAD"sv), text);
+    // Controls, DEL, bytes that fit no sequence, U+FFFD and Latin-1 have codes of their own,
+    // received as bytes or as UTF-8; U+0080, CJK and a surrogate pair are escaped.
+    decoder.Decode(Bytes("\x00\x1B\x7F\xFF\x80"
+                         "a\t\r\n\xC3\xA9\xE2\x90\x80\xEF\xBF\xBD"
+                         "\xC2\x80\xE4\xB8\xAD\xF0\x9F\x98\x80"sv),
+        text);
+    const std::vector<uint8_t> codes
+        = { 0x00, 0x1B, 0x7F, 0x80, 0x80, 'a', '\t', '\n', 0xE9, 0x00, 0x80, ReceiveCodes::Escape,
+              ReceiveCodes::Escape, ReceiveCodes::Escape, ReceiveCodes::Escape };
+    EXPECT_EQ(text.Codes, codes);
+    EXPECT_EQ(text.Escaped, (std::vector<char16_t> { 0x80, 0x4E2D, 0xD83D, 0xDE00 }));
+    EXPECT_EQ(Escaped(text.ToString()),
+        Escaped(u"\u2400\u241B\u2421\uFFFD\uFFFDa\t\n\u00E9\u2400\uFFFD\u0080\u4E2D\U0001F600"_qs));
 }
 
 QByteArray RandomTrickyBytes(std::mt19937& random, int length)

@@ -1,5 +1,7 @@
 #include "app/receive/receive_store.h"
 
+#include <QByteArray>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -192,48 +194,166 @@ TEST(ReceiveStoreWrap, ClearStartsOver)
     EXPECT_EQ(Rows(store), (std::vector<QString> { u"xyz "_qs, u"uvw"_qs }));
 }
 
-TEST(ReceiveText, RoundTripAcrossChunksAndWidths)
+// One piece of the pane's text, appended in one of the three ways the pane knows.
+struct TPiece {
+    enum { Text, Codes, Hex } Kind;
+    QString Shown;
+    QByteArray Bytes; // the received bytes, for hex
+};
+
+QString HexText(const QByteArray& bytes)
 {
-    // Latin-1 first, so the first chunks are narrow, then wide characters that widen one.
+    QString text;
+    for (const char b : bytes)
+        text += QString::asprintf("%02X ", unsigned(uint8_t(b)));
+    return text;
+}
+
+void AppendPiece(TReceiveText& text, const TPiece& piece)
+{
+    if (piece.Kind == TPiece::Hex) {
+        text.AppendHex(piece.Bytes);
+    } else if (piece.Kind == TPiece::Text) {
+        text.Append(piece.Shown);
+    } else {
+        std::vector<uint8_t> codes;
+        std::vector<char16_t> escaped;
+        for (const QChar c : piece.Shown) {
+            codes.push_back(ReceiveCodes::CodeOf(c.unicode()));
+            if (codes.back() == ReceiveCodes::Escape)
+                escaped.push_back(c.unicode());
+        }
+        text.AppendCodes(codes.data(), qsizetype(codes.size()), escaped.data());
+    }
+}
+
+TPiece RandomPiece(std::mt19937& random)
+{
+    // Units the code table holds, units it does not (raw controls, U+0080, the free picture of CR,
+    // wide characters, surrogate pairs) and line breaks.
+    static const QString samples[]
+        = { u"41 42 0D "_qs, u"Grüße ÿ\n"_qs, u"\u2400\u241B\u2421\uFFFD"_qs, u"接收"_qs,
+              QString::fromUcs4(U"\U0001F600", 1), u"\u0001\u0080\u240D\u2409\t"_qs };
+    const int kind = int(random() % 3);
+    if (kind == 2) {
+        QByteArray bytes(qsizetype(1 + random() % 3000), Qt::Uninitialized);
+        for (char& b : bytes)
+            b = char(random());
+        return { TPiece::Hex, HexText(bytes), bytes };
+    }
+    QString shown;
+    for (unsigned n = 1 + random() % 200; n > 0; --n)
+        shown += samples[random() % std::size(samples)];
+    return { kind == 0 ? TPiece::Text : TPiece::Codes, shown, {} };
+}
+
+TEST(ReceiveText, RoundTripAcrossChunksAndKinds)
+{
     std::mt19937 random(11);
     QString expected;
     TReceiveText text;
-    const QString samples[] = { u"41 42 0D "_qs, u"Grüße ÿ\n"_qs, u"接收\u2400\u241F\u2421"_qs,
-        QString::fromUcs4(U"\U0001F600", 1) };
-    for (int i = 0; i < 30000; ++i) {
-        const QString& piece = samples[i < 15000 ? random() % 2 : random() % 4];
-        text.Append(piece);
-        expected += piece;
+    while (expected.size() < 6 * TReceiveText::ChunkBytes) {
+        const TPiece piece = RandomPiece(random);
+        AppendPiece(text, piece);
+        expected += piece.Shown;
     }
     ASSERT_EQ(text.Length(), expected.size());
     EXPECT_EQ(text.Mid(0, text.Length()), expected);
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 400; ++i) {
         const qsizetype pos = random() % expected.size();
-        const qsizetype n = random() % (2 * TReceiveText::ChunkChars);
-        EXPECT_EQ(text.Mid(pos, n), expected.mid(pos, n)) << pos << " " << n;
-        EXPECT_EQ(text.At(pos), expected.at(pos).unicode()) << pos;
+        const qsizetype n = random() % (2 * TReceiveText::ChunkBytes);
+        ASSERT_EQ(text.Mid(pos, n), expected.mid(pos, n)) << pos << " " << n;
+        ASSERT_EQ(text.At(pos), expected.at(pos).unicode()) << pos;
     }
     EXPECT_EQ(text.Mid(expected.size() - 3, 100), expected.right(3));
+    text.Clear();
+    EXPECT_EQ(text.Length(), 0);
+    text.AppendHex(QByteArray("\x0D\xAB"));
+    text.Append(u"\u240D"_qs);
+    EXPECT_EQ(text.Mid(0, 10), u"0D AB \u240D"_qs);
 }
 
-TEST(ReceiveText, HexTextTakesOneBytePerCharacter)
+struct TFormCase {
+    const char* Name;
+    TPiece Piece;
+    double MaxBytesPerUnit;
+};
+
+TEST(ReceiveText, BinaryTextAndHexStayCompact)
 {
-    TReceiveText text;
-    const QString block = QString(u"3F A0 "_qs).repeated(2048);
-    for (int i = 0; i < 49; ++i)
-        text.Append(block);
-    const std::size_t chars = std::size_t(text.Length());
-    EXPECT_LE(text.CharBytes(), chars + TReceiveText::ChunkChars);
-    // One wide character widens only the chunk it lands in; the next chunk starts narrow again.
-    const std::size_t before = text.CharBytes();
-    ASSERT_LT(text.Length() % TReceiveText::ChunkChars, TReceiveText::ChunkChars - block.size());
-    text.Append(u"中"_qs);
-    EXPECT_EQ(text.CharBytes(), before + TReceiveText::ChunkChars);
-    text.Append(block);
-    text.Append(block);
-    text.Append(block);
-    EXPECT_EQ(text.CharBytes(), before + 2 * TReceiveText::ChunkChars);
-    EXPECT_EQ(text.Mid(text.Length() - 3 * block.size() - 1, 3), u"中3F"_qs);
+    QByteArray random(3 * TReceiveText::ChunkBytes, Qt::Uninitialized);
+    std::mt19937 generator(5);
+    for (char& b : random)
+        b = char(generator());
+    const QString binaryText = u"a\u2401\uFFFD\u00E9\u2421\t\n"_qs.repeated(20000);
+    const TFormCase cases[] = {
+        { "text shown from random bytes", { TPiece::Codes, binaryText, {} }, 1.0 },
+        { "the same appended as display text", { TPiece::Text, binaryText, {} }, 1.0 },
+        { "hex keeps the bytes", { TPiece::Hex, HexText(random), random }, 1.0 / 3 },
+        { "wide characters cost their unit besides",
+            { TPiece::Text, u"接"_qs.repeated(100000), {} }, 3.0 },
+    };
+    for (const TFormCase& c : cases) {
+        TReceiveText text;
+        AppendPiece(text, c.Piece);
+        ASSERT_EQ(text.Length(), c.Piece.Shown.size()) << c.Name;
+        const double units = double(text.Length());
+        EXPECT_LE(double(text.CharBytes()), units * c.MaxBytesPerUnit + TReceiveText::ChunkBytes)
+            << c.Name;
+        EXPECT_EQ(text.Mid(0, text.Length()), c.Piece.Shown) << c.Name;
+    }
+}
+
+// Hex bytes and text in the one-byte form wrap exactly as the same text appended as display
+// text in one piece, across chunk boundaries and switches between the kinds.
+TEST(ReceiveStoreWrap, HexAndCodedAppendsWrapAsTheirText)
+{
+    for (const int widthPx : { 1, 7, 40, 85 }) {
+        std::mt19937 random { unsigned(widthPx) };
+        TReceiveStore pieces(TestMeasure, widthPx * Px);
+        QString all;
+        while (all.size() < 3 * TReceiveText::ChunkBytes) {
+            const TPiece piece = RandomPiece(random);
+            if (piece.Kind == TPiece::Hex) {
+                pieces.AppendHex(piece.Bytes);
+            } else {
+                std::vector<uint8_t> codes;
+                std::vector<char16_t> escaped;
+                for (const QChar c : piece.Shown) {
+                    codes.push_back(ReceiveCodes::CodeOf(c.unicode()));
+                    if (codes.back() == ReceiveCodes::Escape)
+                        escaped.push_back(c.unicode());
+                }
+                pieces.AppendCodes(codes.data(), qsizetype(codes.size()), escaped.data());
+            }
+            all += piece.Shown;
+        }
+        TReceiveStore whole(TestMeasure, widthPx * Px);
+        whole.Append(all);
+        EXPECT_EQ(RowStarts(pieces), RowStarts(whole)) << widthPx;
+        EXPECT_EQ(pieces.Text(), all) << widthPx;
+    }
+}
+
+TEST(RowStarts, PositionsBeyondFourGibiUnits)
+{
+    TRowStarts starts;
+    const std::vector<qsizetype> positions
+        = { 0, 5, 0xFFFFFFFFll, 0x100000000ll, 0x100000003ll, 0x2FFFFFFF0ll, 0x300000000ll };
+    for (const qsizetype p : positions)
+        starts.PushBack(p);
+    ASSERT_EQ(starts.Size(), qsizetype(positions.size()));
+    for (std::size_t row = 0; row < positions.size(); ++row) {
+        EXPECT_EQ(starts[qsizetype(row)], positions[row]) << row;
+        EXPECT_EQ(starts.RowOf(positions[row]), qsizetype(row)) << row;
+        if (row + 1 < positions.size()) {
+            EXPECT_EQ(starts.RowOf(positions[row + 1] - 1), qsizetype(row)) << row;
+        }
+    }
+    EXPECT_EQ(starts.Back(), 0x300000000ll);
+    starts.Clear();
+    starts.PushBack(0);
+    EXPECT_EQ(starts.RowOf(1000), 0);
 }
 
 } // namespace

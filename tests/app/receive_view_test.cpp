@@ -66,6 +66,9 @@ TEST_F(ReceiveViewTest, BehavesAsAReadOnlyMemo)
     EXPECT_EQ(View.DisplayedRowCount(), 0);
     EXPECT_EQ(View.TextLength(), 0);
     EXPECT_EQ(View.CaretPosition(), 0);
+    // The pane leaves out the scroll area's re-layout at every append through a slot private to
+    // Qt; a Qt that renamed it shows here.
+    EXPECT_TRUE(View.SkipsScrollBarRelayout());
 }
 
 struct TRowCase {
@@ -370,7 +373,10 @@ TEST(ReceiveViewFonts, ProportionalAndFallbackGlyphsWrapByTheirOwnWidth)
     const QFontMetricsF metrics(font);
     qsizetype iRows = 0;
     qsizetype wRows = 0;
-    for (const char16_t c : { u'i', u'W', u'中', u'\u2400' }) {
+    // Beyond Latin-1 the widths may come from an unhinted copy of the font: they must still be
+    // the font's own, also for characters it was not compared on.
+    for (const char16_t c : { u'i', u'W', u'中', u'\u2400', u'\uFFFD', u'\uAC01', u'\u0434',
+             u'\u2603', u'\u30A2', u'\u0E02' }) {
         const qreal advance = metrics.horizontalAdvance(QString(QChar(c)));
         // Keep clear of a width where rounding could decide.
         qreal fit = view.WrapWidth() / advance;

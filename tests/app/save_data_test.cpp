@@ -19,6 +19,22 @@ QDateTime At(int year, int month, int day, int hour, int minute, int second)
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
 }
 
+// The pane's text handed over in pieces of `size` units, as the pane hands it: a piece is one
+// longer rather than end between the halves of a surrogate pair.
+TPaneText Pieces(const QString& text, qsizetype size = 3)
+{
+    return [text, size](const std::function<bool(QStringView)>& put) {
+        for (qsizetype pos = 0; pos < text.size();) {
+            qsizetype n = std::min(size, text.size() - pos);
+            if (pos + n < text.size() && text.at(pos + n).isLowSurrogate())
+                ++n;
+            if (!put(QStringView(text).mid(pos, n)))
+                return;
+            pos += n;
+        }
+    };
+}
+
 TEST(SaveStamp, SecondsStandBeforeMinutes)
 {
     const std::pair<QDateTime, const char*> cases[] = {
@@ -48,7 +64,7 @@ protected:
     static std::string SaveError(const QString& folder)
     {
         try {
-            SaveReceivedData(folder, At(2024, 3, 5, 14, 7, 9), QStringLiteral("data"));
+            SaveReceivedData(folder, At(2024, 3, 5, 14, 7, 9), Pieces(QStringLiteral("data")));
         } catch (const EFileError& error) {
             return error.what();
         }
@@ -70,16 +86,19 @@ TEST_F(SaveDataTest, ContentIsUtf8WithCrLfBetweenLines)
             "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\r\n\xE2\x90\x80\xEF\xBF\xBD" },
     };
     int second = 0;
-    for (const auto& [pane, bytes] : cases) {
-        const QString fileName = SaveReceivedData(Folder(), At(2024, 3, 5, 14, 7, second++), pane);
-        EXPECT_EQ(Content(fileName).toStdString(), bytes.toStdString());
+    for (const qsizetype pieceSize : { 1, 2, 3, 1 << 20 }) {
+        for (const auto& [pane, bytes] : cases) {
+            const QString fileName = SaveReceivedData(
+                Folder(), At(2024, 3, 5, 14, 7, second++), Pieces(pane, pieceSize));
+            EXPECT_EQ(Content(fileName).toStdString(), bytes.toStdString()) << pieceSize;
+        }
     }
 }
 
 TEST_F(SaveDataTest, NameFromFolderAndStamp)
 {
     const QString fileName
-        = SaveReceivedData(Folder(), At(2025, 12, 31, 23, 59, 7), QStringLiteral("x"));
+        = SaveReceivedData(Folder(), At(2025, 12, 31, 23, 59, 7), Pieces(QStringLiteral("x")));
     EXPECT_EQ(fileName, Folder() + QStringLiteral("Rec251231230759.txt"));
     EXPECT_TRUE(QFileInfo::exists(fileName));
 }
@@ -87,9 +106,9 @@ TEST_F(SaveDataTest, NameFromFolderAndStamp)
 TEST_F(SaveDataTest, TakenNameGetsANumberAndNothingIsReplaced)
 {
     const QDateTime now = At(2024, 3, 5, 14, 7, 9);
-    const QString first = SaveReceivedData(Folder(), now, QStringLiteral("first"));
-    const QString second = SaveReceivedData(Folder(), now, QStringLiteral("second"));
-    const QString third = SaveReceivedData(Folder(), now, QStringLiteral("third"));
+    const QString first = SaveReceivedData(Folder(), now, Pieces(QStringLiteral("first")));
+    const QString second = SaveReceivedData(Folder(), now, Pieces(QStringLiteral("second")));
+    const QString third = SaveReceivedData(Folder(), now, Pieces(QStringLiteral("third")));
 
     EXPECT_EQ(first, Folder() + QStringLiteral("Rec240305140907.txt"));
     EXPECT_EQ(second, Folder() + QStringLiteral("Rec240305140907-2.txt"));
@@ -105,7 +124,7 @@ TEST_F(SaveDataTest, FolderCreatedOneLevelDeep)
     EnsureFolder(folder);
     ASSERT_TRUE(QFileInfo(folder).isDir());
     const QString fileName
-        = SaveReceivedData(folder, At(2024, 3, 5, 14, 7, 9), QStringLiteral("x"));
+        = SaveReceivedData(folder, At(2024, 3, 5, 14, 7, 9), Pieces(QStringLiteral("x")));
     EXPECT_EQ(Content(fileName), "x");
 
     const QString deep = Folder() + QStringLiteral("missing/COMRec/");
@@ -118,7 +137,7 @@ TEST_F(SaveDataTest, ExistingFolderOrLinkToOneLeftAlone)
     const QString folder = Folder() + QStringLiteral("kept/");
     ASSERT_TRUE(QDir().mkdir(folder));
     const QString earlier
-        = SaveReceivedData(folder, At(2024, 3, 5, 14, 7, 9), QStringLiteral("earlier"));
+        = SaveReceivedData(folder, At(2024, 3, 5, 14, 7, 9), Pieces(QStringLiteral("earlier")));
     EnsureFolder(folder);
     EXPECT_EQ(Content(earlier), "earlier");
 
@@ -127,7 +146,7 @@ TEST_F(SaveDataTest, ExistingFolderOrLinkToOneLeftAlone)
     EnsureFolder(link + QLatin1Char('/'));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     const QString throughLink = SaveReceivedData(
-        link + QLatin1Char('/'), At(2024, 3, 5, 14, 7, 10), QStringLiteral("via link"));
+        link + QLatin1Char('/'), At(2024, 3, 5, 14, 7, 10), Pieces(QStringLiteral("via link")));
     EXPECT_EQ(Content(folder + QStringLiteral("Rec240305141007.txt")), "via link");
     EXPECT_EQ(
         throughLink.toStdString(), (link + QStringLiteral("/Rec240305141007.txt")).toStdString());
@@ -155,21 +174,35 @@ TEST_F(SaveDataTest, UnwritableFolderFails)
         "Cannot create file \"" + folder.toStdString() + "Rec240305140907.txt\". Not a directory");
 }
 
-// Runs in a child process: a file size limit makes the write fail part way. 0 when the failure
-// was reported as expected, 1 when nothing was reported, 2 for another message.
+// Runs in a child process: a file size limit makes the write fail part way, once with a small
+// pane (written at the end) and once with one written while it is handed over, whose producer is
+// then told to stop. 0 when both failures were reported as expected, 1 when nothing was
+// reported, 2 for another message, 3 when the producer was not told to stop.
 int SaveBeyondFileSizeLimit(const QString& folder)
 {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit limit { 100, 100 };
     setrlimit(RLIMIT_FSIZE, &limit);
-    try {
-        SaveReceivedData(folder, At(2024, 3, 5, 14, 7, 9), QString(5000, QLatin1Char('x')));
-    } catch (const EFileError& error) {
-        const std::string expected = "Cannot write file \"" + folder.toStdString()
-            + "Rec240305140907.txt\". File too large";
-        return error.what() == expected ? 0 : 2;
+    for (const qsizetype units : { 5000, 8 << 20 }) {
+        bool toldToStop = false;
+        const auto pane = [&toldToStop, units](const std::function<bool(QStringView)>& put) {
+            const QString piece(1 << 15, QLatin1Char('x'));
+            for (qsizetype pos = 0; pos < units && !toldToStop; pos += piece.size())
+                toldToStop = !put(QStringView(piece).left(std::min(piece.size(), units - pos)));
+        };
+        try {
+            SaveReceivedData(folder, At(2024, 3, 5, 14, 7, 9), pane);
+            return 1;
+        } catch (const EFileError& error) {
+            const std::string expected = "Cannot write file \"" + folder.toStdString()
+                + "Rec240305140907.txt\". File too large";
+            if (error.what() != expected)
+                return 2;
+        }
+        if (units > 5000 && !toldToStop)
+            return 3;
     }
-    return 1;
+    return 0;
 }
 
 TEST_F(SaveDataTest, WriteFailureReportedAndPartialFileRemoved)
@@ -181,7 +214,8 @@ TEST_F(SaveDataTest, WriteFailureReportedAndPartialFileRemoved)
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error reported, 2: another message";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: no error reported, 2: another message, 3: the producer was not stopped";
     EXPECT_TRUE(QDir(FDir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 

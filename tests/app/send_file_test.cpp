@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string_view>
 #include <unistd.h>
 
@@ -16,6 +17,19 @@ namespace {
 QByteArray Bytes(std::string_view s)
 {
     return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+// Everything the reader gives for the file, piece after piece.
+QByteArray LoadSendText(const QString& fileName, int* reads = nullptr)
+{
+    TSendFileReader reader(fileName);
+    QByteArray sent;
+    int n = 1;
+    while (reader.Read(sent))
+        ++n;
+    if (reads)
+        *reads = n;
+    return sent;
 }
 
 class LoadSendTextTest : public testing::Test {
@@ -114,18 +128,38 @@ TEST_F(LoadSendTextTest, LineEndsMarksAndNul)
     }
 }
 
-TEST_F(LoadSendTextTest, LargeFileReturnedWhole)
+TEST_F(LoadSendTextTest, LargeFileReadInPiecesAndCountedTheSame)
 {
     QByteArray file;
     QByteArray expected;
     for (int line = 0; file.size() <= 300000; ++line) {
         const QByteArray text = QByteArray::number(line).rightJustified(7, '0') + " ABCDEFGHIJ";
+        // A CR LF that straddles two pieces must still be one line end.
         file += text + (line % 3 == 0 ? "\n" : "\r\n");
         expected += text + "\r\n";
     }
-    const QByteArray sent = LoadSendText(WriteFile(file));
-    ASSERT_GT(sent.size(), 65535);
+    const QString fileName = WriteFile(file);
+    int reads = 0;
+    const QByteArray sent = LoadSendText(fileName, &reads);
+    EXPECT_GE(reads, int(file.size() / TSendFileReader::PieceBytes));
     EXPECT_TRUE(sent == expected) << "sizes " << sent.size() << " and " << expected.size();
+    const std::atomic<bool> go = false, stop = true;
+    EXPECT_EQ(CountSendBytes(fileName, go), expected.size());
+    EXPECT_EQ(CountSendBytes(fileName, stop), -1);
+    EXPECT_EQ(CountSendBytes(FDir.filePath(QStringLiteral("missing")), go), -1);
+}
+
+// A huge sparse file is a few bytes of text and then zeros: the first NUL ends it, so reading
+// stops there instead of going through (or holding) 64 GiB.
+TEST_F(LoadSendTextTest, SparseHugeFileStopsAtItsFirstNul)
+{
+    const QString fileName = WriteFile("head\nline");
+    ASSERT_TRUE(QFile::resize(fileName, qint64(64) << 30));
+    int reads = 0;
+    EXPECT_EQ(LoadSendText(fileName, &reads), QByteArray("head\r\nline\r\n"));
+    EXPECT_EQ(reads, 1);
+    const std::atomic<bool> go = false;
+    EXPECT_EQ(CountSendBytes(fileName, go), 12);
 }
 
 TEST_F(LoadSendTextTest, ReadFailureNamesFileAndReason)

@@ -69,7 +69,7 @@ protected:
     QLineEdit* other = nullptr;
 };
 
-TEST_F(SpinEditTest, StartsAtTheDesignedValue)
+TEST_F(SpinEditTest, StartsAtItsInitialValue)
 {
     EXPECT_EQ(box->text(), "1000");
     EXPECT_EQ(box->Value(), 1000);

@@ -4,6 +4,8 @@
 
 #include "app/window/application.h"
 
+#include <QFile>
+
 #include <fcntl.h>
 
 #include <asm/termbits.h>
@@ -21,7 +23,7 @@ TEST_F(WindowTest, OpenAndCloseShowStateAndSettings)
     if (::testing::Test::HasFatalFailure())
         return;
     auto& ui = Ui();
-    EXPECT_EQ(ui.edStatus->text(),
+    EXPECT_EQ(Window().StatusText(),
         QStringLiteral(" STATUS: %1 Opened 115200 Even 7 2").arg(pty.SlaveName()));
     for (QComboBox* box : { ui.ComboBox1, ui.ComboBox2, ui.ComboBox3, ui.ComboBox4, ui.ComboBox5 })
         EXPECT_FALSE(box->isEnabled());
@@ -32,7 +34,7 @@ TEST_F(WindowTest, OpenAndCloseShowStateAndSettings)
 
     QTest::mouseClick(ui.btnSwitch, Qt::LeftButton);
     EXPECT_EQ(ui.btnSwitch->text(), QStringLiteral("Open COM"));
-    EXPECT_EQ(ui.edStatus->text(), QStringLiteral(" STATUS: COM Port Closed"));
+    EXPECT_EQ(Window().StatusText(), QStringLiteral(" STATUS: COM Port Closed"));
     for (QComboBox* box : { ui.ComboBox1, ui.ComboBox2, ui.ComboBox3, ui.ComboBox4, ui.ComboBox5 })
         EXPECT_TRUE(box->isEnabled());
     EXPECT_FALSE(ui.btnSend->isEnabled());
@@ -51,7 +53,7 @@ TEST_F(WindowTest, TypedRateReachesTheLine)
     OpenPty(pty);
     if (::testing::Test::HasFatalFailure())
         return;
-    EXPECT_EQ(Ui().edStatus->text(),
+    EXPECT_EQ(Window().StatusText(),
         QStringLiteral(" STATUS: %1 Opened 14400 None 8 1").arg(pty.SlaveName()));
     const int fd
         = ::open(pty.SlaveName().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
@@ -77,9 +79,30 @@ TEST_F(WindowTest, OpenFailureShowsTheErrorBoxAndStaysClosed)
     EXPECT_EQ(box.Caption, ApplicationTitle(QCoreApplication::applicationFilePath()));
     EXPECT_EQ(box.Detail, QStringLiteral("No such file or directory"));
     EXPECT_EQ(Ui().btnSwitch->text(), QStringLiteral("Open COM"));
-    EXPECT_EQ(Ui().edStatus->text(), QStringLiteral(" STATUS:COM Port Closed"));
+    EXPECT_EQ(Window().StatusText(), QStringLiteral(" STATUS:COM Port Closed"));
     EXPECT_FALSE(Window().Timer().isActive()) << "a failed open leaves the timer alone";
     EXPECT_TRUE(Ui().ImageOff->isVisible());
+}
+
+TEST_F(WindowTest, ALongPortPathIsElidedInTheMiddleWithTheWholeStatusAsTooltip)
+{
+    MakeWindow();
+    TPtyMaster pty;
+    const QString link = FHome.filePath(
+        QStringLiteral("usb-FTDI_FT232R_USB_UART_A10K3XYZ-if00-port0-with-a-long-by-id-name"));
+    ASSERT_TRUE(QFile::link(pty.SlaveName(), link));
+    Ui().ComboBox1->addItem(link);
+    Pick(Ui().ComboBox1, Ui().ComboBox1->count() - 1);
+    QTest::mouseClick(Ui().btnSwitch, Qt::LeftButton);
+    ASSERT_TRUE(Window().Comm1().IsOpen());
+    const QString whole = QStringLiteral(" STATUS: %1 Opened 9600 None 8 1").arg(link);
+    EXPECT_EQ(Window().StatusText(), whole);
+    EXPECT_EQ(Ui().edStatus->toolTip(), whole);
+    const QString shown = Ui().edStatus->text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral(" STATUS: "))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("None 8 1"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(Ui().edStatus->fontMetrics().horizontalAdvance(shown), Ui().edStatus->width());
 }
 
 TEST_F(WindowTest, TimerFollowsAutoSendAtEachTransition)
@@ -99,13 +122,14 @@ TEST_F(WindowTest, TimerFollowsAutoSendAtEachTransition)
 TEST_F(WindowTest, VanishedDeviceClosesThePortAndSaysSo)
 {
     MakeWindow();
+    Window().SetReconnect(false); // with it, the window waits for the device (panel_port_test)
     TPtyMaster pty;
     OpenPty(pty);
     if (::testing::Test::HasFatalFailure())
         return;
     pty.Close();
     ASSERT_TRUE(WaitFor([&] { return Ui().btnSwitch->text() == QStringLiteral("Open COM"); }));
-    EXPECT_EQ(Ui().edStatus->text(), QStringLiteral(" STATUS: COM Port Lost"));
+    EXPECT_EQ(Window().StatusText(), QStringLiteral(" STATUS: COM Port Lost"));
     EXPECT_FALSE(Window().Comm1().IsOpen());
     EXPECT_FALSE(Ui().btnSend->isEnabled());
     EXPECT_TRUE(Ui().ComboBox1->isEnabled());

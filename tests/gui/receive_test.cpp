@@ -3,6 +3,7 @@
 #include "window_fixture.h"
 
 #include "app/receive/receive_view.h"
+#include "app/window/comm_pump.h"
 
 #include <chrono>
 #include <thread>
@@ -12,6 +13,9 @@ protected:
     void Open()
     {
         MakeWindow();
+        // The writer says once, as it starts, that it has nothing to send: a message that must
+        // be out of the queue before a test counts on the queue holding only received data.
+        Window().Comm1().OnSendDataEmpty = [this](TComm&) { ++FEmptyNotices; };
         OpenPty(FPty);
     }
     // Sends `bytes` from the device and waits until the window has counted them all.
@@ -22,8 +26,25 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return Window().RXNum() >= before + bytes.size(); }));
     }
     QString Pane() { return Ui().Memo1->PlainText(); }
+    // Sends `bytes` and waits, without running the event loop, until the reader has posted them.
+    void PostWithoutShowing(const QByteArray& bytes)
+    {
+        ASSERT_TRUE(
+            WaitFor([&] { return FEmptyNotices > 0 && Window().Comm1().Handle().Pending() == 0; }));
+        FPty.Write(bytes);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Window().Comm1().Handle().Pending() == 0 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GT(Window().Comm1().Handle().Pending(), 0u);
+    }
+    void ClickSwitch(const QString& after)
+    {
+        QTest::mouseClick(Ui().btnSwitch, Qt::LeftButton);
+        ASSERT_EQ(Ui().btnSwitch->text(), after);
+    }
 
     TPtyMaster FPty;
+    int FEmptyNotices = 0;
 };
 
 TEST_F(ReceiveTest, TextIsShownAndCounted)
@@ -117,13 +138,7 @@ TEST_F(ReceiveTest, ClearButtonsTouchOnlyTheirOwnThing)
 TEST_F(ReceiveTest, DataPostedBeforeCloseArrivesAfterIt)
 {
     Open();
-    ASSERT_TRUE(WaitFor([&] { return Window().Comm1().Handle().Pending() == 0; }));
-    FPty.Write("late");
-    // Wait, without running the event loop, until the reader has posted the bytes.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (Window().Comm1().Handle().Pending() == 0 && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_GT(Window().Comm1().Handle().Pending(), 0u);
+    ASSERT_NO_FATAL_FAILURE(PostWithoutShowing("late"));
     Window().btnSwitchClick();
     EXPECT_EQ(Ui().btnSwitch->text(), QStringLiteral("Open COM"));
     ASSERT_TRUE(WaitFor([&] { return Window().RXNum() == 4; }));
@@ -135,4 +150,74 @@ TEST_F(ReceiveTest, ControlCharactersShowAsPictures)
     Open();
     ASSERT_NO_FATAL_FAILURE(Arrive(QByteArray("a\0b\x1b\x7f", 5)));
     EXPECT_EQ(Pane(), QStringLiteral("a\u2400b\u241B\u2421"));
+}
+
+// A session's received text ends with it: what the decoder holds when the port closes or hangs
+// up is shown, and nothing of it joins the next session's first bytes.
+TEST_F(ReceiveTest, CrAtCloseDoesNotSwallowTheNextSessionsLf)
+{
+    Open();
+    ASSERT_NO_FATAL_FAILURE(Arrive("a\r"));
+    ASSERT_NO_FATAL_FAILURE(ClickSwitch(QStringLiteral("Open COM")));
+    ASSERT_NO_FATAL_FAILURE(ClickSwitch(QStringLiteral("Close COM")));
+    ASSERT_NO_FATAL_FAILURE(Arrive("\nb"));
+    EXPECT_EQ(Pane(), QStringLiteral("a\n\nb"));
+}
+
+TEST_F(ReceiveTest, PartialCharacterAtCloseShowsAsReplacementAndJoinsNothing)
+{
+    Open();
+    ASSERT_NO_FATAL_FAILURE(Arrive("x\xC3"));
+    EXPECT_EQ(Pane(), QStringLiteral("x"));
+    ASSERT_NO_FATAL_FAILURE(ClickSwitch(QStringLiteral("Open COM")));
+    EXPECT_TRUE(WaitFor([&] { return Pane() == QStringLiteral("x\uFFFD"); }))
+        << Pane().toStdString();
+    ASSERT_NO_FATAL_FAILURE(ClickSwitch(QStringLiteral("Close COM")));
+    // Alone, the continuation byte fits no sequence.
+    ASSERT_NO_FATAL_FAILURE(Arrive("\xA9y"));
+    EXPECT_EQ(Pane(), QStringLiteral("x\uFFFD\uFFFDy"));
+    EXPECT_EQ(Ui().edRx->text(), QStringLiteral("Rx:4"));
+}
+
+TEST_F(ReceiveTest, HangUpShowsWhatTheDecoderHeldAndTheNextSessionStartsAfresh)
+{
+    Open();
+    ASSERT_NO_FATAL_FAILURE(Arrive("\r\xE2\x82"));
+    FPty.Close();
+    ASSERT_TRUE(WaitFor([&] { return Ui().btnSwitch->text() == QStringLiteral("Open COM"); }));
+    EXPECT_TRUE(WaitFor([&] { return Pane() == QStringLiteral("\n\uFFFD\uFFFD"); }))
+        << Pane().toStdString();
+    TPtyMaster next;
+    OpenPty(next);
+    if (HasFatalFailure())
+        return;
+    next.Write("\xAC\n");
+    ASSERT_TRUE(WaitFor([&] { return Window().RXNum() == 5; }));
+    EXPECT_EQ(Pane(), QStringLiteral("\n\uFFFD\uFFFD\uFFFD\n"));
+}
+
+TEST_F(ReceiveTest, BlocksQueuedAtCloseAreShownBeforeWhatTheDecoderHeld)
+{
+    Open();
+    ASSERT_NO_FATAL_FAILURE(PostWithoutShowing("late\xC3"));
+    Window().btnSwitchClick();
+    ASSERT_EQ(Ui().btnSwitch->text(), QStringLiteral("Open COM"));
+    EXPECT_TRUE(WaitFor([&] { return Pane() == QStringLiteral("late\uFFFD"); }))
+        << Pane().toStdString();
+}
+
+TEST_F(ReceiveTest, OpenShowsWhatTheLastSessionLeftBeforeItsQueueWasLookedAt)
+{
+    Open();
+    ASSERT_NO_FATAL_FAILURE(PostWithoutShowing("\xF0\x9F"));
+    Window().btnSwitchClick();
+    // The closed session's block is shown, but its end is not yet seen when the port reopens.
+    ASSERT_GT(Window().Pump().Pump(), 0u);
+    ASSERT_EQ(Window().RXNum(), 2);
+    ASSERT_EQ(Pane(), QString());
+    Window().btnSwitchClick();
+    ASSERT_EQ(Ui().btnSwitch->text(), QStringLiteral("Close COM"));
+    EXPECT_EQ(Pane(), QStringLiteral("\uFFFD\uFFFD"));
+    ASSERT_NO_FATAL_FAILURE(Arrive("\x98\x80"));
+    EXPECT_EQ(Pane(), QStringLiteral("\uFFFD\uFFFD\uFFFD\uFFFD"));
 }

@@ -1,11 +1,78 @@
-// Sending: the pane by button, Alt+S and timer, hex digits, and whole files.
+// Sending: the pane by button, Alt+S and timer, hex digits, and whole files; long sends over a
+// device that takes nothing for a while.
 
 #include "window_fixture.h"
 
 #include "app/send/spin_edit.h"
+#include "fakes/fake_device.h"
 
 #include <QFile>
 #include <QRandomGenerator>
+
+#include <atomic>
+#include <cerrno>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Lines of varying length with every kind of line end, and the bytes they are sent as.
+struct TTextFile {
+    QByteArray File;
+    QByteArray Sent;
+};
+
+TTextFile MakeTextFile(qsizetype size)
+{
+    static const char* const Ends[] = { "\n", "\r\n", "\r" };
+    TTextFile text;
+    QRandomGenerator random(5);
+    for (int line = 0; text.File.size() < size; ++line) {
+        QByteArray body = QByteArray::number(line) + ' ';
+        body += QByteArray(random.bounded(0, 100), char('a' + line % 26));
+        text.File += body + Ends[line % 3];
+        text.Sent += body + "\r\n";
+    }
+    return text;
+}
+
+// Reads the master side of a pseudo-terminal on a thread of its own until `count` bytes came or
+// 30 s passed, so the window's thread does nothing but run its event loop meanwhile.
+class TPtyDrain {
+public:
+    TPtyDrain(int master, qsizetype count)
+        : FThread([this, master, count] { Run(master, count); })
+    {
+    }
+    ~TPtyDrain() { FThread.join(); }
+    bool Done() const { return FDone.load(); }
+    const QByteArray& Got() const { return FGot; } // once Done()
+
+private:
+    void Run(int master, qsizetype count)
+    {
+        char buffer[65536];
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (FGot.size() < count && std::chrono::steady_clock::now() < limit) {
+            pollfd fd { master, POLLIN, 0 };
+            if (poll(&fd, 1, 100) <= 0)
+                continue;
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n > 0)
+                FGot.append(buffer, n);
+            else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                break;
+        }
+        FDone = true;
+    }
+
+    QByteArray FGot;
+    std::atomic<bool> FDone = false;
+    std::thread FThread;
+};
+
+} // namespace
 
 class SendTest : public WindowTest {
 protected:
@@ -27,16 +94,52 @@ protected:
         file.write(bytes);
         return path;
     }
-    QByteArray SendFile(const QString& path, qsizetype expected)
+    void ClickSendFile(const QString& path)
     {
         FDialogs.NextOpenFile = path;
         QTest::mouseClick(Ui().Button3, Qt::LeftButton);
         EXPECT_EQ(Ui().edSendFile->text(), path);
         QTest::mouseClick(Ui().Button4, Qt::LeftButton);
+    }
+    QByteArray SendFile(const QString& path, qsizetype expected)
+    {
+        ClickSendFile(path);
         return FPty.ReadWhileRunning(expected);
+    }
+    // The window over the fake device, whose writer's queue takes two blocks at most, opened.
+    void OpenFake()
+    {
+        TFrmMainOptions options;
+        options.SysfsRoot = FSysfs.path();
+        options.SaveFolder = FHome.path() + QStringLiteral("/COMRec/");
+        options.CommEnvironment = FakeEnvironment(FFake);
+        options.CommEnvironment.WriterQueueLimit = 2;
+        FWindow = std::make_unique<TFrmMain>(FDialogs, options);
+        FControls = std::make_unique<TFormControls>(*FWindow);
+        FWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));
+        Ui().ComboBox1->addItem(QStringLiteral("fake"));
+        Pick(Ui().ComboBox1, Ui().ComboBox1->count() - 1);
+        QTest::mouseClick(Ui().btnSwitch, Qt::LeftButton);
+        ASSERT_TRUE(FFake->DeviceOpen());
+    }
+    QByteArray Written() const
+    {
+        const std::vector<uint8_t> bytes = FFake->Written();
+        return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    }
+    // Waits for `ticks` ticks of a timer of our own: proof that the event loop runs.
+    static bool TimerTicks(int ticks)
+    {
+        int count = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++count; });
+        timer.start(10);
+        return WaitFor([&] { return count >= ticks; });
     }
 
     TPtyMaster FPty;
+    std::shared_ptr<TFakeControl> FFake = std::make_shared<TFakeControl>();
 };
 
 TEST_F(SendTest, TypedTextGoesOutWithCrLfAndIsCounted)
@@ -89,9 +192,12 @@ TEST_F(SendTest, NothingToSendSendsNothing)
     Ui().cbsendHex->setChecked(true);
     Ui().Memo2->setPlainText(QStringLiteral("zz  gg"));
     QTest::mouseClick(Ui().btnSend, Qt::LeftButton);
-    QTest::qWait(100);
-    EXPECT_EQ(FPty.ReadAvailable(), QByteArray());
     EXPECT_EQ(Ui().edTx->text(), QStringLiteral("Tx:0"));
+    // A barrier: sends go out in order, so a byte sent now arrives after anything sent before.
+    Ui().Memo2->setPlainText(QStringLiteral("7A"));
+    QTest::mouseClick(Ui().btnSend, Qt::LeftButton);
+    EXPECT_EQ(FPty.ReadWhileRunning(1), QByteArray("z"));
+    EXPECT_EQ(Ui().edTx->text(), QStringLiteral("Tx:1"));
 }
 
 TEST_F(SendTest, AltSSendsOnlyFromThePaneAndOnlyWithAltAlone)
@@ -102,13 +208,13 @@ TEST_F(SendTest, AltSSendsOnlyFromThePaneAndOnlyWithAltAlone)
     QTest::keyClick(Ui().Memo2, Qt::Key_S, Qt::AltModifier | Qt::ControlModifier);
     Ui().cbsendHex->setFocus();
     QTest::keyClick(Ui().cbsendHex, Qt::Key_S, Qt::AltModifier);
-    QTest::qWait(100);
-    EXPECT_EQ(FPty.ReadAvailable(), QByteArray());
     EXPECT_EQ(Window().TXNum(), 0);
     Ui().Memo2->setPlainText(QStringLiteral("x"));
     Ui().Memo2->setFocus();
     QTest::keyClick(Ui().Memo2, Qt::Key_S, Qt::AltModifier);
+    // Sends go out in order: this one byte alone arriving shows that nothing went before it.
     EXPECT_EQ(FPty.ReadWhileRunning(1), QByteArray("x"));
+    EXPECT_EQ(Window().TXNum(), 1);
     // Alt+S must not also type an "s" into the pane, or the next send would carry it.
     EXPECT_EQ(Ui().Memo2->toPlainText(), QStringLiteral("x"));
 }
@@ -194,9 +300,12 @@ TEST_F(SendTest, EmptyFileSendsNothingAndMissingFileShowsNothing)
     SendFile(WriteFile(QStringLiteral("empty.txt"), {}), 0);
     Ui().edSendFile->setText(FHome.filePath(QStringLiteral("missing.txt")));
     QTest::mouseClick(Ui().Button4, Qt::LeftButton);
-    QTest::qWait(100);
-    EXPECT_EQ(FPty.ReadAvailable(), QByteArray());
     EXPECT_EQ(Window().TXNum(), 0);
+    // A barrier: sends go out in order, so a byte sent now arrives after anything sent before.
+    Ui().Memo2->setPlainText(QStringLiteral("z"));
+    QTest::mouseClick(Ui().btnSend, Qt::LeftButton);
+    EXPECT_EQ(FPty.ReadWhileRunning(1), QByteArray("z"));
+    EXPECT_EQ(Window().TXNum(), 1);
     EXPECT_TRUE(FDialogs.Boxes.empty());
 }
 
@@ -232,8 +341,124 @@ TEST_F(SendTest, UnreadableFileShowsTheFileErrorAndSendsNothing)
         path = QStringLiteral("/proc/self/mem");
     Ui().edSendFile->setText(path);
     QTest::mouseClick(Ui().Button4, Qt::LeftButton);
+    // A file that opens but fails at its first read is reported from the send, just after.
+    ASSERT_TRUE(WaitFor([&] { return !FDialogs.Boxes.empty(); }));
     ASSERT_EQ(FDialogs.Boxes.size(), 1u);
     EXPECT_TRUE(FDialogs.Boxes[0].Text.contains(path));
     EXPECT_EQ(FDialogs.Boxes[0].Icon, TMessageIcon::Error);
     EXPECT_EQ(Window().TXNum(), 0);
+}
+
+TEST_F(SendTest, MultiMegabyteFileArrivesWholeOverAPseudoTerminal)
+{
+    MakeWindow();
+    TPtyPair pty;
+    Ui().ComboBox1->addItem(QString::fromStdString(pty.SlaveName()));
+    Pick(Ui().ComboBox1, Ui().ComboBox1->count() - 1);
+    QTest::mouseClick(Ui().btnSwitch, Qt::LeftButton);
+    ASSERT_EQ(Ui().btnSwitch->text(), QStringLiteral("Close COM"));
+    const TTextFile text = MakeTextFile(12 << 20);
+    const QString path = WriteFile(QStringLiteral("big.txt"), text.File);
+    TPtyDrain drain(pty.Master(), text.Sent.size());
+    ClickSendFile(path);
+    ASSERT_TRUE(WaitFor([&] { return drain.Done(); }));
+    EXPECT_EQ(drain.Got().size(), text.Sent.size());
+    EXPECT_TRUE(drain.Got() == text.Sent);
+    EXPECT_EQ(Window().TXNum(), text.Sent.size());
+}
+
+TEST_F(SendTest, FileWaitingForTheDeviceLeavesTheWindowRunningAndArrivesWhole)
+{
+    OpenFake();
+    const TTextFile text = MakeTextFile(1 << 20);
+    FFake->BlockWrites();
+    ClickSendFile(WriteFile(QStringLiteral("wait.txt"), text.File));
+    ASSERT_TRUE(TimerTicks(5));
+    EXPECT_LT(Window().TXNum(), text.Sent.size());
+    EXPECT_TRUE(Written().isEmpty());
+    FFake->UnblockWrites();
+    ASSERT_TRUE(WaitFor([&] { return Written().size() >= text.Sent.size(); }));
+    EXPECT_TRUE(Written() == text.Sent);
+    EXPECT_EQ(Window().TXNum(), text.Sent.size());
+}
+
+// The pane's text once went out only as far as the writer's queue took it at once.
+TEST_F(SendTest, LongPaneTextWaitsForRoomInsteadOfBeingCut)
+{
+    OpenFake();
+    QString lines;
+    for (int i = 0; lines.size() < 400000; ++i)
+        lines += QStringLiteral("line %1\n").arg(i);
+    Ui().Memo2->setPlainText(lines);
+    FFake->BlockWrites();
+    QTest::mouseClick(Ui().btnSend, Qt::LeftButton);
+    ASSERT_TRUE(TimerTicks(3));
+    FFake->UnblockWrites();
+    QString expected = lines;
+    expected.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    ASSERT_TRUE(WaitFor([&] { return Written().size() >= expected.size(); }));
+    EXPECT_TRUE(Written() == expected.toUtf8());
+    EXPECT_EQ(Window().TXNum(), expected.size());
+}
+
+TEST_F(SendTest, PortClosedMidFileSaysHowManyBytesOfHowManyWentOut)
+{
+    OpenFake();
+    const TTextFile text = MakeTextFile(2 << 20);
+    FFake->BlockWrites();
+    ClickSendFile(WriteFile(QStringLiteral("cut.txt"), text.File));
+    ASSERT_TRUE(WaitFor([&] { return Window().TXNum() > 0; }));
+    QTest::mouseClick(Ui().btnSwitch, Qt::LeftButton);
+    ASSERT_EQ(Ui().btnSwitch->text(), QStringLiteral("Open COM"));
+    const QString stopped = QStringLiteral(" STATUS: Send stopped: %1 of %2 bytes sent")
+                                .arg(Window().TXNum())
+                                .arg(text.Sent.size());
+    ASSERT_TRUE(WaitFor([&] { return Window().StatusText() == stopped; }))
+        << Window().StatusText().toStdString();
+    EXPECT_LT(Window().TXNum(), text.Sent.size());
+    EXPECT_TRUE(FDialogs.Boxes.empty());
+}
+
+// One file at a time: a second Send File is refused while the first goes out, Manual Sent
+// queues behind it, and automatic sending skips its ticks until the file is through.
+TEST_F(SendTest, WhileAFileGoesOutSendFileIsRefusedAndThePaneWaitsBehindIt)
+{
+    OpenFake();
+    const TTextFile text = MakeTextFile(1 << 20);
+    const QString path = WriteFile(QStringLiteral("first.txt"), text.File);
+    const QString status = Window().StatusText();
+    FFake->BlockWrites();
+    ClickSendFile(path);
+    ClickSendFile(WriteFile(QStringLiteral("second.txt"), "second\n"));
+    EXPECT_EQ(Window().StatusText(),
+        QStringLiteral(" STATUS: Send File refused: still sending \"%1\"").arg(path));
+    Ui().Memo2->setPlainText(QStringLiteral("pane"));
+    QTest::mouseClick(Ui().btnSend, Qt::LeftButton);
+    Ui().SpinEdit1->SetValue(5);
+    Ui().cbAutoSend->click();
+    int ticks = 0;
+    QObject::connect(&Window().Timer(), &QTimer::timeout, [&] { ++ticks; });
+    ASSERT_TRUE(WaitFor([&] { return ticks >= 3; }));
+    Ui().cbAutoSend->click();
+    FFake->UnblockWrites();
+    const QByteArray expected = text.Sent + "pane";
+    ASSERT_TRUE(WaitFor([&] { return Written().size() >= expected.size(); }));
+    EXPECT_TRUE(Written() == expected);
+    EXPECT_EQ(Window().TXNum(), expected.size());
+    ASSERT_TRUE(WaitFor([&] { return Window().StatusText() == status; }))
+        << Window().StatusText().toStdString();
+}
+
+// The window goes while a file waits for the device and its total is still being counted: the
+// port closes and nothing of the send outlives the window (the sanitizer builds check the rest).
+TEST_F(SendTest, ClosingTheWindowMidSendReleasesThePort)
+{
+    OpenFake();
+    const TTextFile text = MakeTextFile(4 << 20);
+    FFake->BlockWrites();
+    ClickSendFile(WriteFile(QStringLiteral("left.txt"), text.File));
+    ASSERT_TRUE(WaitFor([&] { return Window().TXNum() > 0; }));
+    FControls.reset();
+    FWindow.reset();
+    EXPECT_FALSE(FFake->DeviceOpen());
 }

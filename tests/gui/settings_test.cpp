@@ -2,6 +2,8 @@
 
 #include "window_fixture.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 
 TEST_F(WindowTest, EachBoxReachesThePortComponent)
@@ -77,7 +79,7 @@ TEST_F(WindowTest, BackspaceFollowsTheRateDownAndAnEmptyBoxRefusesToOpen)
         EXPECT_EQ(Window().Comm1().BaudRate(), expected);
     }
     EXPECT_EQ(box->currentText(), QString());
-    const QString status = Ui().edStatus->text();
+    const QString status = Window().StatusText();
     Ui().btnSwitch->setFocus();
     QTest::mouseClick(Ui().btnSwitch, Qt::LeftButton);
     ASSERT_EQ(FDialogs.Boxes.size(), 1u);
@@ -85,9 +87,36 @@ TEST_F(WindowTest, BackspaceFollowsTheRateDownAndAnEmptyBoxRefusesToOpen)
     EXPECT_EQ(FDialogs.Boxes[0].Text, QStringLiteral("BaudRate is wrong\r Please reset BaudRate"));
     EXPECT_EQ(FDialogs.Boxes[0].Icon, TMessageIcon::Warning);
     EXPECT_EQ(Ui().btnSwitch->text(), QStringLiteral("Open COM"));
-    EXPECT_EQ(Ui().edStatus->text(), status);
+    EXPECT_EQ(Window().StatusText(), status);
     EXPECT_FALSE(Window().Comm1().IsOpen());
     EXPECT_TRUE(box->hasFocus() || box->lineEdit()->hasFocus());
+}
+
+TEST_F(WindowTest, EditingKeysWorkInTheCustomRateAndPastesAreFiltered)
+{
+    MakeWindow();
+    QComboBox* box = Ui().ComboBox2;
+    Pick(box, 0);
+    QLineEdit* edit = box->lineEdit();
+    QTest::keyClicks(edit, QStringLiteral("19200"));
+    QTest::keyClick(edit, Qt::Key_Home);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    EXPECT_EQ(box->currentText(), QStringLiteral("9200"));
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClick(edit, Qt::Key_Left);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    EXPECT_EQ(box->currentText(), QStringLiteral("920"));
+    EXPECT_EQ(Window().Comm1().BaudRate(), 920u);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("920"));
+    QTest::keyClicks(edit, QStringLiteral("38400"));
+    EXPECT_EQ(box->currentText(), QStringLiteral("38400"));
+
+    QApplication::clipboard()->setText(QStringLiteral("1 15-2a00"));
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box->currentText(), QStringLiteral("115200"));
+    EXPECT_EQ(Window().Comm1().BaudRate(), 115200u);
 }
 
 TEST_F(WindowTest, CustomWithoutTypingRefusesToOpen)

@@ -21,7 +21,7 @@ void AddTtyEntry(const QString& root, const QString& name, int uartType)
 
 } // namespace
 
-TEST_F(WindowTest, StartStateMatchesTheDesign)
+TEST_F(WindowTest, StartsInItsDefaultState)
 {
     MakeWindow();
     auto& ui = Ui();
@@ -80,8 +80,9 @@ TEST_F(WindowTest, PortListIsSortedAndFirstPortSelected)
     QStringList items;
     for (int i = 0; i < Ui().ComboBox1->count(); ++i)
         items << Ui().ComboBox1->itemText(i);
+    // Natural order: numbers within names compare as numbers.
     EXPECT_EQ(
-        items, QStringList({ "/dev/ttyACM0", "/dev/ttyS1", "/dev/ttyUSB10", "/dev/ttyUSB2" }));
+        items, QStringList({ "/dev/ttyACM0", "/dev/ttyS1", "/dev/ttyUSB2", "/dev/ttyUSB10" }));
     EXPECT_EQ(Ui().ComboBox1->currentIndex(), 0);
     EXPECT_EQ(Window().Comm1().CommName(), "/dev/ttyACM0");
 }
@@ -119,15 +120,17 @@ TEST_F(WindowTest, WindowCannotShrinkBelowItsLeastOuterSize)
 {
     MakeWindow();
     const QSize frame = Window().frameGeometry().size() - Window().geometry().size();
-    EXPECT_EQ(Window().minimumSize(), LeastClientSize(frame));
-    EXPECT_EQ(Window().size(), QSize(733, 424)) << "the designed client size survives the bound";
+    const QSize base = Window().BaseClientSize();
+    EXPECT_EQ(Window().minimumSize(), LeastClientSize(frame, base));
+    EXPECT_EQ(Window().size(), base) << "the base client size survives the bound";
+    ASSERT_EQ(base, QSize(733, 424));
     const struct {
         QSize frame, least;
     } rows[] = {
         { QSize(10, 30), QSize(617, 414) },
-        { QSize(2, 2), QSize(625, 424) }, // a thin frame: the designed height still fits
+        { QSize(2, 2), QSize(625, 424) }, // a thin frame: the base height still fits
         { QSize(0, 0), QSize(611, 405) }, // not framed yet: a usual frame is assumed
     };
     for (const auto& row : rows)
-        EXPECT_EQ(LeastClientSize(row.frame), row.least);
+        EXPECT_EQ(LeastClientSize(row.frame, base), row.least);
 }

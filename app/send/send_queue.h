@@ -1,0 +1,97 @@
+#pragma once
+
+// The window's sends, handed to the port in order and in pieces as the writer's queue drains: a
+// byte text or a file of any length goes out whole, never cut where a hand-over is refused, and
+// never holds more than a few MiB. Everything runs on the user-interface thread, in slices short
+// enough that the window stays responsive.
+//
+// Pacing: at most InFlightBytes are handed over beyond what the writer has drained (its empty
+// notice, Room(), or its queue found empty); a refused hand-over waits for Room() or a short
+// retry, which also notices a port that closed meanwhile. A pacing policy (delays per character
+// or line) would decide the size of each piece in HandOverPiece and the wait after it; Progress
+// and Cancel serve a progress bar and its button.
+
+#include "app/send/send_source.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <deque>
+#include <memory>
+
+class TComm;
+
+// How a send ended. Sent and Total count bytes (Total -1 when it could not be counted).
+struct TSendEnd {
+    enum class TKind { Done, PortClosed, Failed, Cancelled };
+    TKind Kind = TKind::Done;
+    QString FileName; // the file, empty for a byte text
+    qint64 Sent = 0;
+    qint64 Total = -1;
+    QString Error; // Failed: the message for the error box
+};
+
+class TSendQueue : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qsizetype MaxPiece = 65535; // the most one hand-over takes
+    static constexpr qint64 InFlightBytes = 4 << 20;
+    static constexpr int SliceMs = 10;
+    static constexpr int RetryMs = 20;
+
+    explicit TSendQueue(TComm& comm, QObject* parent = nullptr);
+    ~TSendQueue() override;
+
+    // Queue a byte text, or a file (send_file.h), behind what is there, and start handing it
+    // over at once. AddFile throws EFileError, naming the file and the reason, when it cannot
+    // be opened.
+    void AddText(QByteArray text);
+    void AddFile(const QString& fileName);
+    // Something is not handed over yet.
+    bool Busy() const { return !FSources.empty(); }
+    // The file being sent, empty when none is.
+    QString FileSending() const;
+    // The writer's queue ran empty: there is room again.
+    void Room();
+    // Drops everything not handed over yet; Ended reports each source with Cancelled.
+    void Cancel();
+
+signals:
+    // Bytes the port component took since the last report (what the Tx counter counts).
+    void HandedOver(qint64 bytes);
+    // The first source's bytes handed over, of its total (-1 while unknown).
+    void Progress(qint64 sent, qint64 total);
+    // A source ended; a port that closed ends all at once, reported together as one, with the
+    // total of all that was dropped.
+    void Ended(const TSendEnd& end);
+
+private:
+    void Add(std::unique_ptr<TSendSource> source);
+    void Pump();
+    // Hands over one piece; false when it was refused (then a wait is armed).
+    bool HandOverPiece();
+    // Reads more of the first source; one that cannot be read is reported and gone.
+    void Refill();
+    void FinishFirst(TSendEnd::TKind kind, const QString& error = {});
+    void ResetFirst();
+    void StopAll(TSendEnd::TKind kind);
+    void ReportStopped(bool waitForTotals);
+    void TotalsChanged();
+    void FlushHanded();
+
+    TComm& FComm;
+    std::deque<std::unique_ptr<TSendSource>> FSources;
+    QByteArray FBuffer; // the first source's bytes read and not handed over yet
+    qsizetype FBufferPos = 0;
+    bool FSourceDone = false; // the first source has nothing more to read
+    qint64 FFirstSent = 0;
+    qint64 FInFlight = 0;
+    qint64 FHanded = 0; // handed over and not reported yet
+    bool FPumping = false;
+    QTimer FRetry; // a refused hand-over, or a wait for room while the port may close
+    QTimer FNextSlice;
+    // Sources a closed port dropped, kept until their totals are counted for the report.
+    std::deque<std::unique_ptr<TSendSource>> FStopped;
+    TSendEnd FStoppedEnd;
+};

@@ -1,0 +1,273 @@
+#include "app/settings/window_settings.h"
+
+#include "app/panel/line_section.h"
+#include "app/panel/port_section.h"
+#include "app/send/spin_edit.h"
+#include "app/window/frm_main.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+template <typename T> T* Find(QWidget& window, const char* name)
+{
+    T* found = window.findChild<T*>(QLatin1String(name));
+    if (!found)
+        throw std::logic_error(std::string("the window has no control named ") + name);
+    return found;
+}
+
+// As the user picks an item, so the window's own change handler answers.
+void Pick(QComboBox* box, int index)
+{
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+} // namespace
+
+struct TWindowSettings::TControls {
+    explicit TControls(QWidget& w)
+        : window(w)
+    {
+    }
+    QWidget& window;
+    QComboBox* ComboBox1 = Find<QComboBox>(window, "ComboBox1");
+    QComboBox* ComboBox2 = Find<QComboBox>(window, "ComboBox2");
+    QComboBox* ComboBox3 = Find<QComboBox>(window, "ComboBox3");
+    QComboBox* ComboBox4 = Find<QComboBox>(window, "ComboBox4");
+    QComboBox* ComboBox5 = Find<QComboBox>(window, "ComboBox5");
+    QCheckBox* cbRecHex = Find<QCheckBox>(window, "cbRecHex");
+    QCheckBox* cbAutoClean = Find<QCheckBox>(window, "cbAutoClean");
+    QCheckBox* cbsendHex = Find<QCheckBox>(window, "cbsendHex");
+    TSpinEdit* SpinEdit1 = Find<TSpinEdit>(window, "SpinEdit1");
+    QLineEdit* edPath = Find<QLineEdit>(window, "edPath");
+    TLineSection* gbLine = Find<TLineSection>(window, "gbLine");
+    TPortSection* gbPort = Find<TPortSection>(window, "gbPort");
+};
+
+QString RememberedPortName(const QStringList& listed, const TPortIdentity& identity,
+    const std::function<QString(const TPortIdentity&)>& locate)
+{
+    if (identity.Name.isEmpty())
+        return {};
+    const bool pathOnly = !identity.IsUsb() && identity.ById.isEmpty();
+    if (pathOnly && listed.contains(identity.Name))
+        return identity.Name;
+    return locate(identity);
+}
+
+TWindowSettings::TWindowSettings(
+    TFrmMain& window, QString file, QString sysfsRoot, QString byIdFolder)
+    : FWindow(window)
+    , FFile(std::move(file))
+    , FSysfsRoot(std::move(sysfsRoot))
+    , FByIdFolder(std::move(byIdFolder))
+    , FControls(std::make_unique<TControls>(window))
+{
+    if (!FFile.isEmpty())
+        FRemembered.Load(QSettings(FFile, QSettings::IniFormat));
+}
+
+TWindowSettings::~TWindowSettings() = default;
+
+void TWindowSettings::Apply(const TCommandLine& commandLine)
+{
+    const TRememberedSettings start = WithOverrides(FRemembered, commandLine);
+    ApplyPort(commandLine.Port);
+    ApplyLine(start);
+    ApplyChoices(start);
+    ApplyWindow(start);
+    FollowChoices();
+    FWindow.installEventFilter(this);
+}
+
+void TWindowSettings::ApplyPort(const std::optional<QString>& named)
+{
+    QComboBox* box = FControls->ComboBox1;
+    QStringList listed;
+    for (int i = 0; i < box->count(); ++i)
+        listed << box->itemText(i);
+    const TPortIdentity remembered { FRemembered.PortPath, FRemembered.PortSerialNumber,
+        FRemembered.PortInterface, FRemembered.PortById };
+    const QString name = named
+        ? *named
+        : RememberedPortName(listed, remembered,
+            [this](const TPortIdentity& identity) { return LocatePort(identity, FSysfsRoot); });
+    // Without a name the window keeps the first listed port it chose itself.
+    if (!name.isEmpty())
+        SelectPort(name);
+}
+
+void TWindowSettings::SelectPort(const QString& name)
+{
+    QComboBox* box = FControls->ComboBox1;
+    const int index = box->findText(name);
+    if (index >= 0) {
+        Pick(box, index);
+    } else if (box->isEditable()) {
+        // A path the list does not hold (a pseudo-terminal, a by-id link) is typed, as by hand.
+        box->setEditText(name);
+        emit box->lineEdit()->textEdited(name);
+    } else {
+        box->addItem(name);
+        Pick(box, box->count() - 1);
+    }
+}
+
+void TWindowSettings::ApplyLine(const TRememberedSettings& start)
+{
+    const QString rate = QString::number(start.BaudRate);
+    const int listedRate = FControls->ComboBox2->findText(rate);
+    if (listedRate > 0)
+        Pick(FControls->ComboBox2, listedRate);
+    else
+        TypeBaudRate(rate);
+    Pick(FControls->ComboBox3, static_cast<int>(start.Parity));
+    Pick(FControls->ComboBox4, static_cast<int>(start.ByteSize));
+    Pick(FControls->ComboBox5, static_cast<int>(start.StopBits));
+    FWindow.SetFlowControl(start.Flow);
+    FWindow.SetDtr(start.Dtr);
+    FWindow.SetRts(start.Rts);
+    FWindow.SetReconnect(start.Reconnect);
+}
+
+void TWindowSettings::TypeBaudRate(const QString& rate)
+{
+    // "Custom" makes the box editable and gives it the focus; typing the digits sets the rate.
+    QComboBox* box = FControls->ComboBox2;
+    Pick(box, 0);
+    box->lineEdit()->setText(rate);
+    emit box->lineEdit()->textEdited(rate);
+    box->clearFocus();
+}
+
+void TWindowSettings::ApplyChoices(const TRememberedSettings& start)
+{
+    FControls->cbRecHex->setChecked(start.ReceiveHex);
+    FControls->cbAutoClean->setChecked(start.AutoClear);
+    FControls->cbsendHex->setChecked(start.SendHex);
+    FControls->SpinEdit1->SetValue(start.AutoSendInterval);
+    if (!start.SaveFolder.isEmpty())
+        FControls->edPath->setText(start.SaveFolder);
+}
+
+void TWindowSettings::ApplyWindow(const TRememberedSettings& start)
+{
+    // The panel widens the window, so the remembered size comes after it.
+    FWindow.SetPanelShown(start.PanelShown);
+    if (!start.Geometry.isEmpty())
+        FGeometryRestored = FWindow.restoreGeometry(start.Geometry);
+}
+
+template <typename Sender, typename Signal, typename Update>
+void TWindowSettings::Follow(Sender* sender, Signal signal, Update update)
+{
+    connect(sender, signal, this, [this, update] {
+        update(FRemembered);
+        Save();
+    });
+}
+
+void TWindowSettings::FollowChoices()
+{
+    // Connected after the window's own handlers, so these see what the handlers made of a choice.
+    const TControls& c = *FControls;
+    connect(c.ComboBox1, &QComboBox::activated, this, &TWindowSettings::RememberPort);
+    if (c.ComboBox1->isEditable())
+        connect(
+            c.ComboBox1->lineEdit(), &QLineEdit::textEdited, this, &TWindowSettings::RememberPort);
+    connect(c.ComboBox2, &QComboBox::activated, this, &TWindowSettings::RememberBaudRate);
+    connect(c.ComboBox2, &QComboBox::editTextChanged, this, &TWindowSettings::RememberBaudRate);
+    Follow(c.ComboBox3, &QComboBox::activated, [&c](TRememberedSettings& s) {
+        s.Parity = static_cast<TParity>(c.ComboBox3->currentIndex());
+    });
+    Follow(c.ComboBox4, &QComboBox::activated, [&c](TRememberedSettings& s) {
+        s.ByteSize = static_cast<TByteSize>(c.ComboBox4->currentIndex());
+    });
+    Follow(c.ComboBox5, &QComboBox::activated, [&c](TRememberedSettings& s) {
+        s.StopBits = static_cast<TStopBits>(c.ComboBox5->currentIndex());
+    });
+    Follow(c.cbRecHex, &QCheckBox::clicked,
+        [&c](TRememberedSettings& s) { s.ReceiveHex = c.cbRecHex->isChecked(); });
+    Follow(c.cbAutoClean, &QCheckBox::clicked,
+        [&c](TRememberedSettings& s) { s.AutoClear = c.cbAutoClean->isChecked(); });
+    Follow(c.cbsendHex, &QCheckBox::clicked,
+        [&c](TRememberedSettings& s) { s.SendHex = c.cbsendHex->isChecked(); });
+    Follow(c.SpinEdit1, &TSpinEdit::textChanged, [&c](TRememberedSettings& s) {
+        const qint64 value = c.SpinEdit1->Value();
+        if (value >= TSpinEdit::MinValue && value <= TSpinEdit::MaxValue)
+            s.AutoSendInterval = static_cast<int>(value);
+    });
+    TFrmMain& w = FWindow;
+    Follow(c.gbLine, &TLineSection::FlowControlChosen,
+        [&w](TRememberedSettings& s) { s.Flow = w.FlowControl(); });
+    Follow(c.gbLine, &TLineSection::DtrClicked, [&w](TRememberedSettings& s) { s.Dtr = w.Dtr(); });
+    Follow(c.gbLine, &TLineSection::RtsClicked, [&w](TRememberedSettings& s) { s.Rts = w.Rts(); });
+    Follow(c.gbPort, &TPortSection::ReconnectClicked,
+        [&w](TRememberedSettings& s) { s.Reconnect = w.Reconnect(); });
+    // The folder box is read-only: only the folder picker changes it.
+    Follow(c.edPath, &QLineEdit::textChanged,
+        [&c](TRememberedSettings& s) { s.SaveFolder = c.edPath->text(); });
+}
+
+void TWindowSettings::RememberPort()
+{
+    // Identified while the user sees it listed, so it can be found again under another name.
+    const TPortIdentity identity
+        = IdentifyPort(FControls->ComboBox1->currentText(), FSysfsRoot, FByIdFolder);
+    FRemembered.PortPath = identity.Name;
+    FRemembered.PortSerialNumber = identity.SerialNumber;
+    FRemembered.PortInterface = identity.Interface;
+    FRemembered.PortById = identity.ById;
+    Save();
+}
+
+void TWindowSettings::RememberBaudRate()
+{
+    const QString text = FControls->ComboBox2->currentText();
+    bool ok = false;
+    const uint rate = text.toUInt(&ok);
+    // Mid-typing texts count too: the box's text is the rate the port would open with.
+    if (!ok || rate < 1 || rate > 999999
+        || std::any_of(text.begin(), text.end(), [](QChar ch) { return !ch.isDigit(); }))
+        return;
+    FRemembered.BaudRate = rate;
+    Save();
+}
+
+void TWindowSettings::Save()
+{
+    if (FFile.isEmpty())
+        return;
+    QSettings settings(FFile, QSettings::IniFormat);
+    FRemembered.Save(settings);
+    settings.sync();
+}
+
+bool TWindowSettings::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &FWindow && event->type() == QEvent::Close) {
+        FRemembered.PanelShown = FWindow.PanelShown();
+        FRemembered.Geometry = FWindow.saveGeometry();
+        Save();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void OpenOnceShown(TFrmMain& window)
+{
+    QTimer::singleShot(0, &window, [&window] {
+        auto* button = window.findChild<QPushButton*>(QStringLiteral("btnSwitch"));
+        if (button && button->text() == QStringLiteral("Open COM"))
+            button->click();
+    });
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Brings the remembered settings into the window at start and keeps the user's later choices:
+// each choice is written when it is made, the window's place and size when it closes.
+
+#include "app/ports/port_identity.h"
+#include "app/settings/command_line.h"
+#include "app/settings/remembered_settings.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class TFrmMain;
+
+// The name to start with for the remembered port: a listed path without more identity as it is,
+// else where `locate` (LocatePort) finds its device now. Empty when the port is gone or none
+// was remembered.
+QString RememberedPortName(const QStringList& listed, const TPortIdentity& identity,
+    const std::function<QString(const TPortIdentity&)>& locate);
+
+class TWindowSettings : public QObject {
+    Q_OBJECT
+public:
+    // Reads the remembered settings from the INI file `file`; a missing file gives the first
+    // start's. An empty name remembers nothing. Ports are listed and identified from sysfsRoot
+    // and byIdFolder. User-interface thread only.
+    TWindowSettings(TFrmMain& window, QString file, QString sysfsRoot,
+        QString byIdFolder = QString::fromLatin1(DefaultByIdFolder));
+    ~TWindowSettings() override;
+
+    // Puts the remembered settings, the command line's values over them, into the window as the
+    // user would choose them, then starts following the user's choices. Call once, before the
+    // window is first shown. Values from the command line are kept only if the user chooses them.
+    void Apply(const TCommandLine& commandLine = {});
+    // True when Apply gave the window its remembered place and size.
+    bool GeometryRestored() const { return FGeometryRestored; }
+    // What will be written: the file's values and the user's choices since.
+    const TRememberedSettings& Remembered() const { return FRemembered; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct TControls;
+    void ApplyPort(const std::optional<QString>& named);
+    void SelectPort(const QString& name);
+    void ApplyLine(const TRememberedSettings& start);
+    void ApplyChoices(const TRememberedSettings& start);
+    void ApplyWindow(const TRememberedSettings& start);
+    void TypeBaudRate(const QString& rate);
+    void FollowChoices();
+    template <typename Sender, typename Signal, typename Update>
+    void Follow(Sender* sender, Signal signal, Update update);
+    void RememberPort();
+    void RememberBaudRate();
+    void Save();
+
+    TFrmMain& FWindow;
+    QString FFile;
+    QString FSysfsRoot;
+    QString FByIdFolder;
+    std::unique_ptr<TControls> FControls;
+    TRememberedSettings FRemembered;
+    bool FGeometryRestored = false;
+};
+
+// Opens the port once the window is up, as a click of "Open COM" would (a failure shows the
+// usual error box).
+void OpenOnceShown(TFrmMain& window);

@@ -1,0 +1,304 @@
+// vandrel-bench-network: receiving through one ser2net (64 KiB buffers) from a pseudo-terminal.
+// Ours: a TComm on rfc2217://127.0.0.1:N, its queue dispatched from poll() on Handle().EventFd()
+// as the window does. Baseline: a poll() + read() loop on a plain socket to a raw tcp accepter of
+// the same ser2net and the same pty. The two take turns (interleaved pairs), each run carrying
+// its share of the total, every byte checked in order. The last line is the summary:
+//   network rx_ratio=<ours/baseline MB/s over all runs> ok=<1|0>
+//
+// Options: --mib N (bytes per side, 256 MiB by default), --rounds N (8 by default).
+
+#include "fakes/ser2net_server.h"
+#include "serial/comm.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <string>
+#include <sys/socket.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr size_t SendPiece = 64 * 1024;
+constexpr size_t ReadSize = 64 * 1024;
+constexpr int StallMs = 10000; // no progress for this long: the run failed
+constexpr size_t BufferSize = 65536;
+constexpr uint8_t Marker = 'm';
+
+// ---- The byte stream: byte i is byte (i % 8) of a hash of i / 8 ----
+
+uint64_t StreamWord(uint64_t index)
+{
+    uint64_t z = index + 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+void FillStream(uint64_t pos, uint8_t* out, size_t n)
+{
+    for (; n > 0; --n, ++pos)
+        *out++ = static_cast<uint8_t>(StreamWord(pos / 8) >> (8 * (pos % 8)));
+}
+
+class TVerifier {
+public:
+    void Check(const void* data, size_t n)
+    {
+        if (FExpected.size() < n)
+            FExpected.resize(n);
+        FillStream(FPos, FExpected.data(), n);
+        if (std::memcmp(FExpected.data(), data, n) != 0)
+            FOk = false;
+        FPos += n;
+    }
+    uint64_t Position() const { return FPos; }
+    bool Ok() const { return FOk; }
+
+private:
+    uint64_t FPos = 0;
+    bool FOk = true;
+    std::vector<uint8_t> FExpected;
+};
+
+class TPty {
+public:
+    TPty()
+    {
+        FMaster = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        char name[128];
+        if (FMaster < 0 || grantpt(FMaster) != 0 || unlockpt(FMaster) != 0
+            || ptsname_r(FMaster, name, sizeof name) != 0)
+            throw std::runtime_error("no pseudo-terminal");
+        FSlaveName = name;
+        termios t {};
+        tcgetattr(FMaster, &t);
+        cfmakeraw(&t);
+        tcsetattr(FMaster, TCSANOW, &t);
+    }
+    ~TPty() { close(FMaster); }
+    TPty(const TPty&) = delete;
+    TPty& operator=(const TPty&) = delete;
+    int Master() const { return FMaster; }
+    const std::string& SlaveName() const { return FSlaveName; }
+
+private:
+    int FMaster = -1;
+    std::string FSlaveName;
+};
+
+bool WaitFd(int fd, short events)
+{
+    pollfd p { fd, events, 0 };
+    int n;
+    while ((n = poll(&p, 1, StallMs)) < 0 && errno == EINTR) { }
+    return n > 0;
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t n)
+{
+    while (n > 0) {
+        ssize_t done = write(fd, data, n);
+        if (done > 0) {
+            data += done;
+            n -= static_cast<size_t>(done);
+        } else if (done < 0 && errno != EAGAIN && errno != EINTR) {
+            return false;
+        } else if (!WaitFd(fd, POLLOUT)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The far side: the stream into the pty master, on a thread of its own.
+class TProducer {
+public:
+    TProducer(int master, size_t total)
+        : FThread([this, master, total] { Run(master, total); })
+    {
+    }
+    ~TProducer()
+    {
+        FStop = true;
+        FThread.join();
+    }
+    bool Ok() const { return FOk; }
+
+private:
+    void Run(int master, size_t total)
+    {
+        std::vector<uint8_t> piece(SendPiece);
+        for (uint64_t pos = 0; pos < total && !FStop; pos += SendPiece) {
+            size_t n = std::min<size_t>(SendPiece, total - pos);
+            FillStream(pos, piece.data(), n);
+            if (!WriteAll(master, piece.data(), n)) {
+                FOk = false;
+                return;
+            }
+        }
+    }
+
+    std::atomic<bool> FStop = false;
+    std::atomic<bool> FOk = true;
+    std::thread FThread;
+};
+
+// Waits until ser2net has the pty open: a byte sent from the network side reaches the master.
+// Until then the master reads EIO (no slave open), so it is polled in short steps.
+bool DeviceOpen(int master, const std::function<void()>& sendMarker)
+{
+    sendMarker();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < deadline) {
+        uint8_t byte = 0;
+        if (read(master, &byte, 1) == 1)
+            return byte == Marker;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// ser2net frees the device some time after a client leaves; a connection that comes sooner is
+// turned away ("Port's device already in use"). So each run connects until one gets through.
+template <typename TConnect> bool Connected(const TConnect& connect)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(StallMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (connect())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+struct TRun {
+    double Seconds = 0;
+    bool Ok = false;
+};
+
+bool StartComm(TComm& comm, int master)
+{
+    try {
+        comm.StartComm();
+    } catch (const ECommsError&) {
+        return false;
+    }
+    if (DeviceOpen(master, [&] { comm.WriteCommData(&Marker, 1); }))
+        return true;
+    comm.StopComm();
+    return false;
+}
+
+TRun ReceiveThroughComm(const TPty& pty, const std::string& name, size_t total)
+{
+    TComm comm;
+    comm.SetOutx_XonXoffFlow(false);
+    comm.SetInx_XonXoffFlow(false);
+    comm.SetCommName(name);
+    TVerifier verifier;
+    comm.OnReceiveData = [&](TComm&, const void* data, uint16_t n) { verifier.Check(data, n); };
+    if (!Connected([&] { return StartComm(comm, pty.Master()); }))
+        return {};
+    auto start = std::chrono::steady_clock::now();
+    TProducer producer(pty.Master(), total);
+    while (verifier.Position() < total) {
+        if (!WaitFd(comm.Handle().EventFd(), POLLIN))
+            break;
+        comm.DispatchMessages();
+    }
+    std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    comm.StopComm();
+    return { wall.count(), verifier.Position() == total && verifier.Ok() && producer.Ok() };
+}
+
+// A socket to 127.0.0.1:port whose far end has the pty open, or -1.
+int ConnectLoopback(uint16_t port, int master)
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("cannot connect to ser2net");
+    if (DeviceOpen(master, [&] { (void)!write(fd, &Marker, 1); }))
+        return fd;
+    close(fd);
+    return -1;
+}
+
+TRun ReceiveThroughSocket(const TPty& pty, uint16_t port, size_t total)
+{
+    int fd = -1;
+    if (!Connected([&] { return (fd = ConnectLoopback(port, pty.Master())) >= 0; }))
+        return {};
+    TVerifier verifier;
+    std::vector<uint8_t> buffer(ReadSize);
+    auto start = std::chrono::steady_clock::now();
+    {
+        TProducer producer(pty.Master(), total);
+        while (verifier.Position() < total && WaitFd(fd, POLLIN)) {
+            ssize_t n = read(fd, buffer.data(), buffer.size());
+            if (n <= 0)
+                break;
+            verifier.Check(buffer.data(), static_cast<size_t>(n));
+        }
+    }
+    std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    close(fd);
+    return { wall.count(), verifier.Position() == total && verifier.Ok() };
+}
+
+size_t Option(int argc, char** argv, const char* name, size_t fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0)
+            return std::strtoull(argv[i + 1], nullptr, 10);
+    }
+    return fallback;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const size_t total = Option(argc, argv, "--mib", 256) << 20;
+    const size_t rounds = std::max<size_t>(1, Option(argc, argv, "--rounds", 8));
+    const size_t share = total / rounds;
+    if (!TSer2netServer::Installed()) {
+        std::printf("ser2net is not installed\nnetwork rx_ratio=0 ok=0\n");
+        return 1;
+    }
+    TPty pty;
+    TSer2netServer server({ { pty.SlaveName(), true }, { pty.SlaveName(), false } }, BufferSize);
+    std::printf("%zu MiB per side in %zu rounds of %zu MiB\n", total >> 20, rounds, share >> 20);
+    double ours = 0, baseline = 0;
+    bool ok = true;
+    for (size_t round = 0; round < rounds; ++round) {
+        TRun comm = ReceiveThroughComm(pty, server.Name(0), share);
+        TRun plain = ReceiveThroughSocket(pty, server.Port(1), share);
+        ours += comm.Seconds;
+        baseline += plain.Seconds;
+        ok = ok && comm.Ok && plain.Ok;
+        std::printf("round %zu: TComm rfc2217 %7.1f MB/s%s  socket tcp %7.1f MB/s%s\n", round + 1,
+            static_cast<double>(share) / 1e6 / comm.Seconds, comm.Ok ? "" : " FAILED",
+            static_cast<double>(share) / 1e6 / plain.Seconds, plain.Ok ? "" : " FAILED");
+        std::fflush(stdout);
+    }
+    const double ratio = ours > 0 ? baseline / ours : 0;
+    std::printf("network rx_ratio=%.3f ok=%d\n", ratio, ok ? 1 : 0);
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,52 @@
+// Control pictures in the receive pane must be told apart whatever fonts the machine has.
+
+#include "app/receive/receive_view.h"
+#include "app/window/window_font.h"
+
+#include <QImage>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The pane's pixels showing `text` alone, in the window's font.
+QImage Shown(const QString& text)
+{
+    TReceiveView view;
+    view.setFont(WindowFont());
+    view.resize(200, 60);
+    view.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.AppendText(text);
+    QApplication::processEvents();
+    return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+int DarkPixels(const QImage& image)
+{
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 160;
+    return dark;
+}
+
+} // namespace
+
+TEST(ControlPictures, NulEscBellAndDeletePaintDifferentPixels)
+{
+    const QString pictures[] = { QString(QChar(0x2400)), QString(QChar(0x241B)),
+        QString(QChar(0x2407)), QString(QChar(0x2421)), QString(QChar(0x2401)) };
+    std::vector<QImage> images;
+    for (const QString& picture : pictures) {
+        images.push_back(Shown(picture));
+        EXPECT_GT(DarkPixels(images.back()), 4)
+            << "U+" << QString::number(picture[0].unicode(), 16).toStdString() << " paints nothing";
+    }
+    for (size_t a = 0; a < images.size(); ++a)
+        for (size_t b = a + 1; b < images.size(); ++b)
+            EXPECT_NE(images[a], images[b])
+                << "U+" << QString::number(pictures[a][0].unicode(), 16).toStdString() << " and U+"
+                << QString::number(pictures[b][0].unicode(), 16).toStdString()
+                << " paint the same pixels";
+}

@@ -1,0 +1,216 @@
+// The send queue over the engine and the fake device: long sends go out whole through a writer
+// queue of two blocks and a device that takes nothing for a while, the event loop runs on while
+// they wait, and a port that closes mid-send is reported with how far the send got.
+
+#include "app/send/send_queue.h"
+#include "app/window/comm_pump.h"
+#include "fakes/fake_device.h"
+#include "serial/comm.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Lines of varying length with every kind of line end, and the bytes they are sent as.
+struct TTextFile {
+    QByteArray File;
+    QByteArray Sent;
+};
+
+TTextFile MakeTextFile(qsizetype size)
+{
+    static const char* const Ends[] = { "\n", "\r\n", "\r" };
+    TTextFile text;
+    QRandomGenerator random(11);
+    for (int line = 0; text.File.size() < size; ++line) {
+        QByteArray body = QByteArray::number(line) + ' ';
+        body += QByteArray(random.bounded(0, 120), char('A' + line % 26));
+        text.File += body + Ends[line % 3];
+        text.Sent += body + "\r\n";
+    }
+    return text;
+}
+
+class SendQueueTest : public testing::Test {
+protected:
+    void Start(size_t writerQueueLimit = 2)
+    {
+        ASSERT_TRUE(FDir.isValid());
+        TCommEnvironment environment = FakeEnvironment(FFake);
+        environment.WriterQueueLimit = writerQueueLimit;
+        FComm = std::make_unique<TComm>(environment);
+        FComm->SetCommName("fake");
+        FComm->StartComm();
+        FPump = std::make_unique<TCommPump>(*FComm);
+        FQueue = std::make_unique<TSendQueue>(*FComm);
+        FComm->OnSendDataEmpty = [this](TComm&) { FQueue->Room(); };
+        QObject::connect(FQueue.get(), &TSendQueue::HandedOver, [this](qint64 n) { FHanded += n; });
+        QObject::connect(FQueue.get(), &TSendQueue::Ended,
+            [this](const TSendEnd& end) { FEnds.push_back(end); });
+    }
+    void TearDown() override
+    {
+        if (FComm)
+            FComm->OnSendDataEmpty = nullptr;
+        FQueue.reset();
+        FPump.reset();
+        FComm.reset();
+    }
+    QString WriteFile(const QByteArray& bytes, const QString& name = QStringLiteral("send.txt"))
+    {
+        const QString path = FDir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(bytes), bytes.size());
+        return path;
+    }
+    QByteArray Written() const
+    {
+        const std::vector<uint8_t> bytes = FFake->Written();
+        return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    }
+    static bool WaitFor(const std::function<bool()>& condition)
+    {
+        return QTest::qWaitFor(condition, 10000);
+    }
+    // Waits for `ticks` ticks of a timer of our own: the event loop runs meanwhile.
+    static bool TimerTicks(int ticks)
+    {
+        int count = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++count; });
+        timer.start(10);
+        return WaitFor([&] { return count >= ticks; });
+    }
+
+    std::shared_ptr<TFakeControl> FFake = std::make_shared<TFakeControl>();
+    QTemporaryDir FDir;
+    std::unique_ptr<TComm> FComm;
+    std::unique_ptr<TCommPump> FPump;
+    std::unique_ptr<TSendQueue> FQueue;
+    qint64 FHanded = 0;
+    std::vector<TSendEnd> FEnds;
+};
+
+TEST_F(SendQueueTest, FileGoesOutWholeThroughABlockedDeviceAndASmallQueue)
+{
+    Start();
+    const TTextFile text = MakeTextFile(3 << 20);
+    FFake->BlockWrites();
+    FQueue->AddFile(WriteFile(text.File));
+    FQueue->AddText("TAIL");
+    // The device takes nothing, yet the event loop goes on and the send waits unfinished.
+    ASSERT_TRUE(TimerTicks(5));
+    EXPECT_TRUE(FQueue->Busy());
+    EXPECT_LT(FHanded, text.Sent.size());
+    EXPECT_TRUE(Written().isEmpty());
+
+    FFake->UnblockWrites();
+    ASSERT_TRUE(WaitFor([&] { return FEnds.size() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return Written().size() >= text.Sent.size() + 4; }));
+    EXPECT_TRUE(Written() == text.Sent + "TAIL") << "written " << Written().size();
+    EXPECT_EQ(FHanded, text.Sent.size() + 4);
+    EXPECT_EQ(FEnds[0].Kind, TSendEnd::TKind::Done);
+    EXPECT_EQ(FEnds[0].Sent, text.Sent.size());
+    EXPECT_EQ(FEnds[0].Total, text.Sent.size());
+    EXPECT_EQ(FEnds[1].Kind, TSendEnd::TKind::Done);
+    EXPECT_EQ(FEnds[1].Sent, 4);
+    EXPECT_FALSE(FQueue->Busy());
+}
+
+TEST_F(SendQueueTest, LongTextGoesOutWholeThroughPartialWrites)
+{
+    Start();
+    QByteArray text(5 << 20, Qt::Uninitialized);
+    QRandomGenerator random(3);
+    for (char& c : text)
+        c = char(random.bounded(256));
+    FFake->ScriptWrites({ 1, 0, -EAGAIN, 4096, 65534, 3 });
+    FQueue->AddText(text);
+    ASSERT_TRUE(WaitFor([&] { return !FEnds.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return Written().size() >= text.size(); }));
+    EXPECT_TRUE(Written() == text);
+    EXPECT_EQ(FHanded, text.size());
+}
+
+// However slow the device, what waits in the writer's queue stays a few MiB: the rest of the file
+// is not read until there is room.
+TEST_F(SendQueueTest, HandsOverNoMoreThanItsShareWhileTheDeviceTakesNothing)
+{
+    Start(TMessageQueue::DefaultLimit);
+    const TTextFile text = MakeTextFile(3 * TSendQueue::InFlightBytes);
+    FFake->BlockWrites();
+    FQueue->AddFile(WriteFile(text.File));
+    ASSERT_TRUE(WaitFor([&] { return FHanded >= TSendQueue::InFlightBytes; }));
+    ASSERT_TRUE(TimerTicks(10));
+    EXPECT_LE(FHanded, TSendQueue::InFlightBytes + TSendQueue::MaxPiece);
+    FFake->UnblockWrites();
+    ASSERT_TRUE(WaitFor([&] { return !FEnds.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return Written().size() >= text.Sent.size(); }));
+    EXPECT_TRUE(Written() == text.Sent);
+}
+
+TEST_F(SendQueueTest, PortClosedMidSendReportsBytesSentOfAllThatWasQueued)
+{
+    Start();
+    const TTextFile text = MakeTextFile(2 << 20);
+    FFake->BlockWrites();
+    FQueue->AddFile(WriteFile(text.File));
+    FQueue->AddText("TAIL");
+    ASSERT_TRUE(WaitFor([&] { return FHanded > 0; }));
+    FComm->StopComm();
+    // The file's total comes from a count of its own, which may finish after the close.
+    ASSERT_TRUE(WaitFor([&] { return !FEnds.empty(); }));
+    ASSERT_EQ(FEnds.size(), 1u);
+    EXPECT_EQ(FEnds[0].Kind, TSendEnd::TKind::PortClosed);
+    EXPECT_EQ(FEnds[0].Sent, FHanded);
+    EXPECT_EQ(FEnds[0].Total, text.Sent.size() + 4);
+    EXPECT_LT(FEnds[0].Sent, text.Sent.size());
+    EXPECT_FALSE(FQueue->Busy());
+}
+
+TEST_F(SendQueueTest, CancelKeepsWhatWasHandedOverAndDropsTheRest)
+{
+    Start();
+    const TTextFile text = MakeTextFile(1 << 20);
+    FFake->BlockWrites();
+    FQueue->AddFile(WriteFile(text.File));
+    ASSERT_TRUE(WaitFor([&] { return FHanded > 0; }));
+    FQueue->Cancel();
+    ASSERT_EQ(FEnds.size(), 1u);
+    EXPECT_EQ(FEnds[0].Kind, TSendEnd::TKind::Cancelled);
+    EXPECT_EQ(FEnds[0].Sent, FHanded);
+    // What was handed over still goes out, and nothing after it; a later send follows it.
+    FFake->UnblockWrites();
+    FQueue->AddText("after");
+    const QByteArray expected = text.Sent.left(FEnds[0].Sent) + "after";
+    ASSERT_TRUE(WaitFor([&] { return Written().size() >= expected.size(); }));
+    EXPECT_TRUE(Written() == expected);
+}
+
+TEST_F(SendQueueTest, FileThatCannotBeReadEndsWithItsReasonAndTheNextSendGoesOn)
+{
+    Start();
+    // Opening a folder succeeds, for root too; reading it fails.
+    const QString folder = FDir.filePath(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    FQueue->AddFile(folder);
+    FQueue->AddText("next");
+    ASSERT_TRUE(WaitFor([&] { return FEnds.size() == 2; }));
+    EXPECT_EQ(FEnds[0].Kind, TSendEnd::TKind::Failed);
+    EXPECT_EQ(
+        FEnds[0].Error, QStringLiteral("Cannot open file \"%1\". Is a directory").arg(folder));
+    EXPECT_EQ(FEnds[0].Sent, 0);
+    ASSERT_TRUE(WaitFor([&] { return Written().size() >= 4; }));
+    EXPECT_EQ(Written(), QByteArray("next"));
+}
+
+} // namespace

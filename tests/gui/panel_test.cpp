@@ -1,0 +1,186 @@
+// The side panel: hidden at first, shown and hidden by "More" and by the system menu, widening
+// the window so the base part keeps its size; its sections in the window's look and reach.
+
+#include "app/panel/side_panel.h"
+#include "window_fixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kMoneyGreen(0xC0, 0xDC, 0xC0);
+
+struct TBaseGeometry {
+    QSize Window;
+    QRect Panel1, Panel2, Memo1, Memo2, Exit, Clear;
+    QSize Least;
+};
+
+} // namespace
+
+class PanelTest : public WindowTest {
+protected:
+    QPushButton* More() { return TFormControls::Find<QPushButton>(Window(), "btnMore"); }
+    TSidePanel* Panel() { return TFormControls::Find<TSidePanel>(Window(), "SidePanel"); }
+
+    TBaseGeometry Base()
+    {
+        auto& ui = Ui();
+        return { Window().size(), ui.Panel1->geometry(), ui.Panel2->geometry(),
+            ui.Memo1->geometry(), ui.Memo2->geometry(), ui.BitBtn1->geometry(),
+            ui.Button5->geometry(), Window().minimumSize() };
+    }
+
+    QAction* PanelAction()
+    {
+        for (QAction* action : Window().SystemMenu().actions())
+            if (action->objectName() == QStringLiteral("actPanel"))
+                return action;
+        return nullptr;
+    }
+
+    // The widgets Tab visits from `first`, `count` steps.
+    QStringList TabChain(QWidget* first, int count)
+    {
+        first->setFocus(Qt::TabFocusReason);
+        QStringList visited;
+        for (int i = 0; i < count; ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            while (focus && focus->objectName().startsWith(QStringLiteral("qt_")))
+                focus = focus->parentWidget();
+            visited << (focus ? focus->objectName() : QStringLiteral("<none>"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        return visited;
+    }
+};
+
+TEST_F(PanelTest, HiddenAtFirstWithMoreBetweenClearAndExit)
+{
+    MakeWindow();
+    EXPECT_FALSE(Panel()->isVisible());
+    EXPECT_FALSE(Window().PanelShown());
+    EXPECT_EQ(Window().size(), QSize(733, 424));
+    QPushButton* more = More();
+    EXPECT_TRUE(more->isVisible());
+    EXPECT_EQ(more->text(), QStringLiteral("&More \u00BB"));
+    EXPECT_EQ(more->parentWidget(), Ui().Panel2);
+    EXPECT_GT(more->x(), Ui().Button5->geometry().right());
+    EXPECT_LT(more->geometry().right(), Ui().BitBtn1->x());
+    EXPECT_EQ(more->geometry().top(), Ui().Button5->geometry().top());
+}
+
+TEST_F(PanelTest, ShowingWidensTheWindowAndKeepsTheBasePart)
+{
+    MakeWindow();
+    const TBaseGeometry before = Base();
+    QTest::mouseClick(More(), Qt::LeftButton);
+    QTest::qWait(0);
+    EXPECT_TRUE(Window().PanelShown());
+    EXPECT_TRUE(Panel()->isVisible());
+    EXPECT_EQ(Window().size(), before.Window + QSize(TSidePanel::Width, 0));
+    EXPECT_EQ(Window().minimumSize(), before.Least + QSize(TSidePanel::Width, 0));
+    const TBaseGeometry shown = Base();
+    EXPECT_EQ(shown.Panel1, before.Panel1);
+    EXPECT_EQ(shown.Panel2, before.Panel2);
+    EXPECT_EQ(shown.Memo1, before.Memo1);
+    EXPECT_EQ(shown.Memo2, before.Memo2);
+    EXPECT_EQ(shown.Exit, before.Exit);
+    EXPECT_EQ(Panel()->geometry(), QRect(733, 0, TSidePanel::Width, 424));
+    EXPECT_EQ(More()->text(), QStringLiteral("\u00AB &Less"));
+
+    // Growing the window grows the receive pane; the panel keeps to the right edge.
+    Window().resize(Window().width() + 50, Window().height() + 30);
+    QTest::qWait(0);
+    EXPECT_EQ(Ui().Memo1->size(), before.Memo1.size() + QSize(50, 30));
+    EXPECT_EQ(Panel()->geometry(), QRect(783, 0, TSidePanel::Width, 454));
+    Window().resize(before.Window + QSize(TSidePanel::Width, 0));
+
+    QTest::mouseClick(More(), Qt::LeftButton);
+    QTest::qWait(0);
+    EXPECT_FALSE(Panel()->isVisible());
+    const TBaseGeometry hidden = Base();
+    EXPECT_EQ(hidden.Window, before.Window);
+    EXPECT_EQ(hidden.Least, before.Least);
+    EXPECT_EQ(hidden.Memo1, before.Memo1);
+    EXPECT_EQ(hidden.Panel2, before.Panel2);
+    EXPECT_EQ(More()->text(), QStringLiteral("&More \u00BB"));
+}
+
+// Above "About", but before the separator that ends the base menu.
+TEST_F(PanelTest, SystemMenuItemDoesTheSame)
+{
+    MakeWindow();
+    const QList<QAction*> actions = Window().SystemMenu().actions();
+    QAction* item = PanelAction();
+    ASSERT_NE(item, nullptr);
+    const qsizetype at = actions.indexOf(item);
+    ASSERT_EQ(at, actions.size() - 3);
+    EXPECT_TRUE(actions[at + 1]->isSeparator());
+    item->trigger();
+    EXPECT_TRUE(Panel()->isVisible());
+    EXPECT_EQ(Window().width(), 733 + TSidePanel::Width);
+    EXPECT_EQ(item->text(), QStringLiteral("\u00AB &Less"));
+    item->trigger();
+    EXPECT_FALSE(Panel()->isVisible());
+    EXPECT_EQ(Window().width(), 733);
+}
+
+TEST_F(PanelTest, NewControlsComeAfterTheBaseOnesInTabOrderAndHaveMnemonics)
+{
+    MakeWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+    EXPECT_EQ(
+        TabChain(Ui().Button5, 4), QStringList({ "Button5", "BitBtn1", "btnMore", "btnSwitch" }));
+
+    // Alt+M shows the panel (a mnemonic clicks its button after a short animation); "Break"
+    // waits for an open port, so Tab passes it by.
+    QTest::keyClick(&Window(), Qt::Key_M, Qt::AltModifier);
+    ASSERT_TRUE(WaitFor([&] { return Window().PanelShown(); }));
+    EXPECT_EQ(TabChain(Ui().BitBtn1, 7),
+        QStringList(
+            { "BitBtn1", "btnMore", "cmbFlow", "cbDtr", "cbRts", "cbReconnect", "btnSwitch" }));
+    const struct {
+        Qt::Key key;
+        const char* name;
+    } mnemonics[] = { { Qt::Key_F, "cmbFlow" }, { Qt::Key_D, "cbDtr" }, { Qt::Key_T, "cbRts" },
+        { Qt::Key_R, "cbReconnect" } };
+    for (const auto& m : mnemonics) {
+        QTest::keyClick(&Window(), m.key, Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(m.name));
+    }
+    EXPECT_TRUE(Window().Dtr()) << "a mnemonic focuses a check box only once it has the focus";
+    QTest::keyClick(&Window(), Qt::Key_L, Qt::AltModifier);
+    EXPECT_TRUE(WaitFor([&] { return !Window().PanelShown(); }));
+}
+
+TEST_F(PanelTest, SectionsTakeTheWindowsLookAndNewOnesGoBelow)
+{
+    MakeWindow();
+    Window().SetPanelShown(true);
+    QTest::qWait(0);
+    auto* line = TFormControls::Find<QGroupBox>(Window(), "gbLine");
+    auto* port = TFormControls::Find<QGroupBox>(Window(), "gbPort");
+    EXPECT_EQ(line->title(), QStringLiteral("Line"));
+    EXPECT_EQ(port->title(), QStringLiteral("Port"));
+    EXPECT_EQ(line->font().family(), QStringLiteral("SimSun"));
+    EXPECT_EQ(line->font().pixelSize(), 12);
+    EXPECT_LT(line->mapTo(Panel(), QPoint()).y(), port->mapTo(Panel(), QPoint()).y());
+
+    auto* extra = new QGroupBox(QStringLiteral("Receive"));
+    extra->setObjectName(QStringLiteral("gbExtra"));
+    auto* layout = new QVBoxLayout(extra);
+    layout->addWidget(new QCheckBox(QStringLiteral("Something"), extra));
+    Window().SidePanel().AddSection(extra);
+    QTest::qWait(0);
+    EXPECT_TRUE(extra->isVisible());
+    EXPECT_LT(port->mapTo(Panel(), QPoint()).y(), extra->mapTo(Panel(), QPoint()).y());
+    EXPECT_EQ(extra->font().family(), QStringLiteral("SimSun"));
+
+    // The window's colour shows between the sections and below them.
+    const QImage image = Panel()->grab().toImage();
+    EXPECT_EQ(image.pixelColor(Panel()->width() / 2, Panel()->height() - 10), kMoneyGreen);
+}

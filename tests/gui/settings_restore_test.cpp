@@ -1,0 +1,342 @@
+// The window with remembered settings: what comes back at the next start, what falls back, and
+// the command line's values for one run.
+
+#include "app/settings/window_settings.h"
+#include "support/fake_sysfs.h"
+#include "window_fixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <memory>
+
+namespace {
+
+class SettingsRestore : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        FFakeSysfs = std::make_unique<TFakeSysfs>(FSysfs.path());
+        for (const char* name : { "ttyACM0", "ttyUSB0", "ttyUSB1" })
+            FFakeSysfs->AddPort(QString::fromLatin1(name));
+    }
+
+    void TearDown() override
+    {
+        FSettings.reset();
+        WindowTest::TearDown();
+    }
+
+    QString ConfigFile() const { return FHome.filePath(QStringLiteral("config/Vandrel.conf")); }
+
+    // Makes the window as the program does: settings applied before it is first shown.
+    void Start(const QString& arguments = {}) { Make(true, arguments); }
+    // The same window with nothing remembered.
+    void StartWithoutSettings() { Make(false, {}); }
+
+    void Make(bool remembering, const QString& arguments)
+    {
+        FSettings.reset();
+        FControls.reset();
+        FWindow.reset();
+        TFrmMainOptions options;
+        options.SysfsRoot = FFakeSysfs->Root();
+        options.Clock = [this] { return FNow; };
+        options.SaveFolder = FHome.path() + QStringLiteral("/COMRec/");
+        FWindow = std::make_unique<TFrmMain>(FDialogs, options);
+        if (remembering) {
+            FSettings = std::make_unique<TWindowSettings>(*FWindow, ConfigFile(),
+                FFakeSysfs->Root(), FHome.filePath(QStringLiteral("by-id")));
+            FSettings->Apply(ParseCommandLine(QStringList { QStringLiteral("vandrel") }
+                + arguments.split(' ', Qt::SkipEmptyParts)));
+        }
+        FControls = std::make_unique<TFormControls>(*FWindow);
+        FWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));
+    }
+
+    // Closes the window as the user would and starts the program again.
+    void Restart(const QString& arguments = {})
+    {
+        ASSERT_TRUE(Window().close());
+        Start(arguments);
+    }
+
+    void WriteConfig(const TRememberedSettings& settings)
+    {
+        QSettings file(ConfigFile(), QSettings::IniFormat);
+        settings.Save(file);
+    }
+
+    TRememberedSettings ReadConfig() const
+    {
+        TRememberedSettings settings;
+        settings.Load(QSettings(ConfigFile(), QSettings::IniFormat));
+        return settings;
+    }
+
+    // Everything a start restores, as text, so two windows compare in one line.
+    QStringList Snapshot()
+    {
+        auto& ui = Ui();
+        const TComm& comm = Window().Comm1();
+        return {
+            ui.ComboBox1->currentText(),
+            ui.ComboBox2->currentText() + (ui.ComboBox2->isEditable() ? " typed" : " listed"),
+            ui.ComboBox3->currentText(),
+            ui.ComboBox4->currentText(),
+            ui.ComboBox5->currentText(),
+            QStringLiteral("rxhex=%1 clear=%2 txhex=%3 auto=%4")
+                .arg(ui.cbRecHex->isChecked())
+                .arg(ui.cbAutoClean->isChecked())
+                .arg(ui.cbsendHex->isChecked())
+                .arg(ui.cbAutoSend->isChecked()),
+            ui.SpinEdit1->text() + QStringLiteral(" ms, timer %1").arg(Window().Timer().interval()),
+            ui.edPath->text(),
+            Window().StatusText(),
+            QStringLiteral("comm %1 %2 %3 %4 %5 xon=%6/%7 cts=%8 dtr=%9 rts=%10")
+                .arg(QString::fromStdString(comm.CommName()))
+                .arg(comm.BaudRate())
+                .arg(static_cast<int>(comm.Parity()))
+                .arg(static_cast<int>(comm.ByteSize()))
+                .arg(static_cast<int>(comm.StopBits()))
+                .arg(comm.Outx_XonXoffFlow())
+                .arg(comm.Inx_XonXoffFlow())
+                .arg(comm.Outx_CtsFlow())
+                .arg(static_cast<int>(comm.DtrControl()))
+                .arg(static_cast<int>(comm.RtsControl())),
+            QStringLiteral("flow=%1 dtr=%2 rts=%3 reconnect=%4 panel=%5")
+                .arg(static_cast<int>(Window().FlowControl()))
+                .arg(Window().Dtr())
+                .arg(Window().Rts())
+                .arg(Window().Reconnect())
+                .arg(Window().PanelShown()),
+        };
+    }
+
+    template <typename T> T* Control(const char* name)
+    {
+        return TFormControls::Find<T>(Window(), name);
+    }
+
+    // Clicks the box's indicator: the middle of a wide check box is beyond its text.
+    static void Tick(QCheckBox* box)
+    {
+        const bool was = box->isChecked();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        ASSERT_NE(box->isChecked(), was) << box->objectName().toStdString();
+    }
+
+    std::unique_ptr<TFakeSysfs> FFakeSysfs;
+    std::unique_ptr<TWindowSettings> FSettings;
+};
+
+TEST_F(SettingsRestore, FirstStartIsTheInitialState)
+{
+    StartWithoutSettings();
+    const QStringList initial = Snapshot();
+    const QSize size = Window().size();
+    Start();
+    EXPECT_EQ(Snapshot(), initial);
+    EXPECT_EQ(Window().size(), size);
+    EXPECT_FALSE(Ui().ComboBox2->isEditable());
+    EXPECT_FALSE(FSettings->GeometryRestored());
+    EXPECT_FALSE(Window().PanelShown());
+    EXPECT_TRUE(FDialogs.Boxes.empty());
+    EXPECT_FALSE(QFile::exists(ConfigFile())) << "nothing chosen, nothing written before closing";
+}
+
+TEST_F(SettingsRestore, ChoicesComeBackAtTheNextStart)
+{
+    Start();
+    const QStringList initial = Snapshot();
+    Pick(Ui().ComboBox1, 2);
+    Pick(Ui().ComboBox2, 12);
+    Pick(Ui().ComboBox3, 2);
+    Pick(Ui().ComboBox4, 2);
+    Pick(Ui().ComboBox5, 1);
+    Tick(Ui().cbRecHex);
+    Tick(Ui().cbAutoClean);
+    Tick(Ui().cbsendHex);
+    Ui().SpinEdit1->selectAll();
+    QTest::keyClick(Ui().SpinEdit1, Qt::Key_Backspace);
+    QTest::keyClicks(Ui().SpinEdit1, QStringLiteral("250"));
+    FDialogs.NextDirectory = FHome.filePath(QStringLiteral("logs"));
+    QTest::mouseClick(Ui().Button9, Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>("btnMore"), Qt::LeftButton);
+    ASSERT_TRUE(Window().PanelShown());
+    Pick(Control<QComboBox>("cmbFlow"), static_cast<int>(TFlowControl::RtsCts));
+    Tick(Control<QCheckBox>("cbDtr"));
+    Tick(Control<QCheckBox>("cbReconnect"));
+    Window().setGeometry(QRect(QPoint(37, 41), Window().size() + QSize(60, 30)));
+    const QStringList chosen = Snapshot();
+    const QRect geometry = Window().geometry();
+    ASSERT_EQ(chosen[0], QStringLiteral("/dev/ttyUSB1"));
+    ASSERT_EQ(chosen[7], FHome.filePath(QStringLiteral("logs/")));
+    for (qsizetype i = 0; i < chosen.size(); ++i)
+        if (i != 8) { // the status line
+            ASSERT_NE(chosen[i], initial[i]) << "every value differs from its default";
+        }
+
+    Restart();
+    EXPECT_EQ(Snapshot(), chosen);
+    EXPECT_EQ(Window().geometry(), geometry);
+    EXPECT_TRUE(FSettings->GeometryRestored());
+    EXPECT_EQ(Window().Comm1().BaudRate(), 115200u);
+    EXPECT_EQ(Window().Comm1().Parity(), TParity::Even);
+    EXPECT_EQ(Window().Comm1().ByteSize(), TByteSize::_7);
+    EXPECT_EQ(Window().Comm1().StopBits(), TStopBits::_1_5);
+    EXPECT_EQ(Window().Timer().interval(), 250);
+    EXPECT_EQ(Window().FlowControl(), TFlowControl::RtsCts);
+    EXPECT_TRUE(Window().Comm1().Outx_CtsFlow());
+    EXPECT_EQ(Window().Comm1().DtrControl(), TDtrControl::DtrDisable);
+    EXPECT_FALSE(Window().Reconnect());
+    EXPECT_TRUE(Window().PanelShown());
+    EXPECT_TRUE(Control<QWidget>("SidePanel")->isVisible());
+    EXPECT_TRUE(FDialogs.Boxes.empty());
+}
+
+TEST_F(SettingsRestore, EachChoiceIsWrittenWhenMade)
+{
+    Start();
+    Pick(Ui().ComboBox3, 1);
+    EXPECT_EQ(ReadConfig().Parity, TParity::Odd);
+    Tick(Ui().cbRecHex);
+    EXPECT_TRUE(ReadConfig().ReceiveHex);
+    EXPECT_EQ(ReadConfig().Parity, TParity::Odd);
+}
+
+TEST_F(SettingsRestore, TypedRateComesBackTyped)
+{
+    Start();
+    Pick(Ui().ComboBox2, 0);
+    QTest::keyClicks(Ui().ComboBox2->lineEdit(), QStringLiteral("250000"));
+    Restart();
+    EXPECT_TRUE(Ui().ComboBox2->isEditable());
+    EXPECT_EQ(Ui().ComboBox2->currentText(), QStringLiteral("250000"));
+    EXPECT_EQ(Window().Comm1().BaudRate(), 250000u);
+    // The box behaves as if typed by hand: a listed pick makes it list-only again.
+    Pick(Ui().ComboBox2, 11);
+    EXPECT_FALSE(Ui().ComboBox2->isEditable());
+    EXPECT_EQ(Window().Comm1().BaudRate(), 57600u);
+}
+
+TEST_F(SettingsRestore, GonePortFallsBackToTheFirstListed)
+{
+    TRememberedSettings remembered;
+    remembered.PortPath = QStringLiteral("/dev/ttyVandrelGone7");
+    remembered.Parity = TParity::Mark;
+    WriteConfig(remembered);
+    Start();
+    EXPECT_EQ(Ui().ComboBox1->currentIndex(), 0);
+    EXPECT_EQ(Window().Comm1().CommName(), "/dev/ttyACM0");
+    EXPECT_EQ(Window().Comm1().Parity(), TParity::Mark) << "the other values still come back";
+    EXPECT_TRUE(FDialogs.Boxes.empty());
+
+    remembered.PortPath = QStringLiteral("/dev/ttyUSB0");
+    WriteConfig(remembered);
+    Start();
+    EXPECT_EQ(Ui().ComboBox1->currentText(), QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(Window().Comm1().CommName(), "/dev/ttyUSB0");
+}
+
+TEST_F(SettingsRestore, UsbAdapterIsFoundUnderItsNewName)
+{
+    const TFakeSysfs::TUsb adapter { "FT232R USB UART", "FTDI", "A10K3", 0 };
+    FFakeSysfs->AddUsbPort(QStringLiteral("ttyUSB5"), adapter);
+    Start();
+    Pick(Ui().ComboBox1, Ui().ComboBox1->findText(QStringLiteral("/dev/ttyUSB5")));
+    EXPECT_EQ(ReadConfig().PortSerialNumber, QStringLiteral("A10K3"));
+    ASSERT_TRUE(Window().close());
+    FFakeSysfs->Remove(QStringLiteral("ttyUSB5"));
+    FFakeSysfs->AddUsbPort(QStringLiteral("ttyUSB6"), adapter);
+    Start();
+    EXPECT_EQ(Ui().ComboBox1->currentText(), QStringLiteral("/dev/ttyUSB6"));
+    EXPECT_EQ(Window().Comm1().CommName(), "/dev/ttyUSB6");
+}
+
+TEST_F(SettingsRestore, ForeignValuesFallBackOneByOneWithoutABox)
+{
+    QDir().mkpath(QFileInfo(ConfigFile()).path());
+    QFile file(ConfigFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[line]\nbaudRate=0\nparity=odd\ndataBits=12\nstopBits=2\nflowControl=sometimes\n"
+               "[receive]\nhex=perhaps\nautoClear=false\nsaveFolder=relative/path\n"
+               "[send]\ninterval=-5\nhex=true\n[window]\ngeometry=@ByteArray(not a geometry)\n");
+    file.close();
+    Start();
+    EXPECT_EQ(Ui().ComboBox2->currentText(), QStringLiteral("9600"));
+    EXPECT_EQ(Ui().ComboBox3->currentText(), QStringLiteral("Odd"));
+    EXPECT_EQ(Ui().ComboBox4->currentText(), QStringLiteral("8"));
+    EXPECT_EQ(Ui().ComboBox5->currentText(), QStringLiteral("2"));
+    EXPECT_TRUE(Window().Comm1().Outx_XonXoffFlow());
+    EXPECT_FALSE(Ui().cbRecHex->isChecked());
+    EXPECT_FALSE(Ui().cbAutoClean->isChecked());
+    EXPECT_EQ(Ui().edPath->text(), FHome.path() + QStringLiteral("/COMRec/"));
+    EXPECT_EQ(Ui().SpinEdit1->text(), QStringLiteral("1000"));
+    EXPECT_TRUE(Ui().cbsendHex->isChecked());
+    EXPECT_FALSE(FSettings->GeometryRestored());
+    EXPECT_EQ(Window().size(), QSize(733, 424));
+    EXPECT_TRUE(FDialogs.Boxes.empty());
+}
+
+TEST_F(SettingsRestore, CommandLineValuesHoldForOneRunOnly)
+{
+    TRememberedSettings remembered;
+    remembered.PortPath = QStringLiteral("/dev/ttyUSB0");
+    remembered.BaudRate = 19200;
+    WriteConfig(remembered);
+    Start(QStringLiteral(
+        "/dev/ttyUSB1 --baud 250000 --parity even --data 7 --stop 2 --flow rtscts --hex"));
+    EXPECT_EQ(Ui().ComboBox1->currentText(), QStringLiteral("/dev/ttyUSB1"));
+    EXPECT_EQ(Ui().ComboBox2->currentText(), QStringLiteral("250000"));
+    EXPECT_EQ(Ui().ComboBox3->currentText(), QStringLiteral("Even"));
+    EXPECT_EQ(Ui().ComboBox4->currentText(), QStringLiteral("7"));
+    EXPECT_EQ(Ui().ComboBox5->currentText(), QStringLiteral("2"));
+    EXPECT_TRUE(Ui().cbRecHex->isChecked());
+    const TComm& comm = Window().Comm1();
+    EXPECT_EQ(comm.BaudRate(), 250000u);
+    EXPECT_TRUE(comm.Outx_CtsFlow());
+    EXPECT_EQ(comm.RtsControl(), TRtsControl::RtsHandshake);
+    EXPECT_FALSE(comm.Outx_XonXoffFlow() || comm.Inx_XonXoffFlow());
+
+    Pick(Ui().ComboBox5, 1); // the one value the user chooses in the window
+    Restart();
+    EXPECT_EQ(Ui().ComboBox1->currentText(), QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(Ui().ComboBox2->currentText(), QStringLiteral("19200"));
+    EXPECT_EQ(Ui().ComboBox3->currentText(), QStringLiteral("None"));
+    EXPECT_EQ(Ui().ComboBox4->currentText(), QStringLiteral("8"));
+    EXPECT_EQ(Ui().ComboBox5->currentText(), QStringLiteral("1.5"));
+    EXPECT_FALSE(Ui().cbRecHex->isChecked());
+    EXPECT_TRUE(Window().Comm1().Outx_XonXoffFlow());
+    EXPECT_FALSE(Window().Comm1().Outx_CtsFlow());
+}
+
+TEST_F(SettingsRestore, NamedPortOpensOnceTheWindowIsUp)
+{
+    TPtyMaster pty;
+    Start(pty.SlaveName() + QStringLiteral(" --baud 57600 --open"));
+    EXPECT_EQ(Ui().btnSwitch->text(), QStringLiteral("Open COM")) << "not before the window is up";
+    OpenOnceShown(Window());
+    ASSERT_TRUE(WaitFor([&] { return Ui().btnSwitch->text() == QStringLiteral("Close COM"); }));
+    EXPECT_EQ(Window().StatusText(),
+        QStringLiteral(" STATUS: %1 Opened 57600 None 8 1").arg(pty.SlaveName()));
+    pty.Write("hello");
+    EXPECT_TRUE(WaitFor([&] { return Window().RXNum() == 5; }));
+    QTest::mouseClick(Ui().btnSwitch, Qt::LeftButton);
+    Restart();
+    EXPECT_EQ(Ui().ComboBox1->currentText(), QStringLiteral("/dev/ttyACM0"))
+        << "a port named on the command line is not remembered";
+}
+
+TEST_F(SettingsRestore, NamedPortThatIsMissingShowsTheOpenError)
+{
+    Start(FHome.filePath(QStringLiteral("no-such-tty")) + QStringLiteral(" --open"));
+    OpenOnceShown(Window());
+    ASSERT_TRUE(WaitFor([&] { return !FDialogs.Boxes.empty(); }));
+    EXPECT_EQ(FDialogs.Boxes[0].Text, QStringLiteral("Error opening serial port."));
+    EXPECT_EQ(Ui().btnSwitch->text(), QStringLiteral("Open COM"));
+}
+
+} // namespace
