@@ -11,6 +11,7 @@
 #include "app/window/dialogs.h"
 #include "app/window/frm_main.h"
 #include "support/form_controls.h"
+#include "window_bench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -31,34 +32,6 @@
 #include <unistd.h>
 
 namespace {
-
-class TSilentDialogs : public TDialogs {
-public:
-    void MessageBox(QWidget*, const QString& caption, const QString& text, TMessageIcon,
-        const QString&) override
-    {
-        std::fprintf(stderr, "box: %s: %s\n", qPrintable(caption), qPrintable(text));
-    }
-    QString OpenFileName(QWidget*) override { return {}; }
-    QString ExistingDirectory(QWidget*, const QString&, const QString&) override { return {}; }
-};
-
-long ProcStatusKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::strtol(line.c_str() + key.size(), nullptr, 10);
-    return 0;
-}
-
-void ResetPeakRss()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
 
 // Printable lines of 70 characters ended by CR LF, or pseudo-random bytes.
 QByteArray MakeFeed(bool random, qsizetype size)

@@ -17,6 +17,7 @@
 // Options: --mib N (bytes per run, 16 MiB by default), --rounds N, --only TEXT (run only the
 // cases whose name contains TEXT, for profiling; no summary).
 
+#include "byte_stream.h"
 #include "serial/comm.h"
 
 #include <algorithm>
@@ -46,51 +47,6 @@ constexpr size_t BlockSize = 65535;
 constexpr size_t ReadSize = 2048;
 constexpr size_t SendPiece = 64 * 1024;
 constexpr int StallMs = 10000; // no progress for this long: the run failed
-
-// ---- The byte stream: byte i is byte (i % 8) of a hash of i / 8 ----
-
-uint64_t StreamWord(uint64_t index)
-{
-    uint64_t z = index + 0x9E3779B97F4A7C15ull;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-void FillStream(uint64_t pos, uint8_t* out, size_t n)
-{
-    while (n > 0 && pos % 8 != 0) {
-        *out++ = static_cast<uint8_t>(StreamWord(pos / 8) >> (8 * (pos % 8)));
-        ++pos;
-        --n;
-    }
-    for (; n >= 8; n -= 8, pos += 8, out += 8) {
-        uint64_t word = StreamWord(pos / 8);
-        std::memcpy(out, &word, 8);
-    }
-    for (; n > 0; --n, ++pos)
-        *out++ = static_cast<uint8_t>(StreamWord(pos / 8) >> (8 * (pos % 8)));
-}
-
-class TVerifier {
-public:
-    void Check(const void* data, size_t n)
-    {
-        if (FExpected.size() < n)
-            FExpected.resize(n);
-        FillStream(FPos, FExpected.data(), n);
-        if (std::memcmp(FExpected.data(), data, n) != 0)
-            FOk = false;
-        FPos += n;
-    }
-    uint64_t Position() const { return FPos; }
-    bool Ok() const { return FOk; }
-
-private:
-    uint64_t FPos = 0;
-    bool FOk = true;
-    std::vector<uint8_t> FExpected;
-};
 
 // ---- Pseudo-terminal and clocks ----
 

@@ -7,6 +7,7 @@
 //
 // Options: --mib N (bytes per side, 256 MiB by default), --rounds N (8 by default).
 
+#include "byte_stream.h"
 #include "fakes/ser2net_server.h"
 #include "serial/comm.h"
 
@@ -36,42 +37,6 @@ constexpr size_t ReadSize = 64 * 1024;
 constexpr int StallMs = 10000; // no progress for this long: the run failed
 constexpr size_t BufferSize = 65536;
 constexpr uint8_t Marker = 'm';
-
-// ---- The byte stream: byte i is byte (i % 8) of a hash of i / 8 ----
-
-uint64_t StreamWord(uint64_t index)
-{
-    uint64_t z = index + 0x9E3779B97F4A7C15ull;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-void FillStream(uint64_t pos, uint8_t* out, size_t n)
-{
-    for (; n > 0; --n, ++pos)
-        *out++ = static_cast<uint8_t>(StreamWord(pos / 8) >> (8 * (pos % 8)));
-}
-
-class TVerifier {
-public:
-    void Check(const void* data, size_t n)
-    {
-        if (FExpected.size() < n)
-            FExpected.resize(n);
-        FillStream(FPos, FExpected.data(), n);
-        if (std::memcmp(FExpected.data(), data, n) != 0)
-            FOk = false;
-        FPos += n;
-    }
-    uint64_t Position() const { return FPos; }
-    bool Ok() const { return FOk; }
-
-private:
-    uint64_t FPos = 0;
-    bool FOk = true;
-    std::vector<uint8_t> FExpected;
-};
 
 class TPty {
 public:
