@@ -6,6 +6,7 @@
 #include "app/window/comm_pump.h"
 #include "fakes/fake_device.h"
 #include "serial/comm.h"
+#include "support/text_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,24 +20,9 @@
 
 namespace {
 
-// Lines of varying length with every kind of line end, and the bytes they are sent as.
-struct TTextFile {
-    QByteArray File;
-    QByteArray Sent;
-};
-
 TTextFile MakeTextFile(qsizetype size)
 {
-    static const char* const Ends[] = { "\n", "\r\n", "\r" };
-    TTextFile text;
-    QRandomGenerator random(11);
-    for (int line = 0; text.File.size() < size; ++line) {
-        QByteArray body = QByteArray::number(line) + ' ';
-        body += QByteArray(random.bounded(0, 120), char('A' + line % 26));
-        text.File += body + Ends[line % 3];
-        text.Sent += body + "\r\n";
-    }
-    return text;
+    return ::MakeTextFile(size, 11, 120, 'A');
 }
 
 class SendQueueTest : public testing::Test {

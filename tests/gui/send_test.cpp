@@ -5,6 +5,7 @@
 
 #include "app/send/spin_edit.h"
 #include "fakes/fake_device.h"
+#include "support/text_file.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -17,24 +18,9 @@
 
 namespace {
 
-// Lines of varying length with every kind of line end, and the bytes they are sent as.
-struct TTextFile {
-    QByteArray File;
-    QByteArray Sent;
-};
-
 TTextFile MakeTextFile(qsizetype size)
 {
-    static const char* const Ends[] = { "\n", "\r\n", "\r" };
-    TTextFile text;
-    QRandomGenerator random(5);
-    for (int line = 0; text.File.size() < size; ++line) {
-        QByteArray body = QByteArray::number(line) + ' ';
-        body += QByteArray(random.bounded(0, 100), char('a' + line % 26));
-        text.File += body + Ends[line % 3];
-        text.Sent += body + "\r\n";
-    }
-    return text;
+    return ::MakeTextFile(size, 5, 100, 'a');
 }
 
 // Reads the master side of a pseudo-terminal on a thread of its own until `count` bytes came or
