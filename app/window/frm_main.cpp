@@ -51,8 +51,9 @@ TFrmMain::TFrmMain(TDialogs& dialogs, TFrmMainOptions options, QWidget* parent)
     Q_INIT_RESOURCE(vandrel);
     ui->setupUi(this);
     FBaseClient = size();
-    FMemo2RightGap = ui->Panel2->width() - (ui->Memo2->x() + ui->Memo2->width());
-    FExitRightOffset = ui->Panel2->width() - ui->BitBtn1->x();
+    // The bottom row spans the whole client width; its own width is not laid out yet here.
+    FMemo2RightGap = FBaseClient.width() - (ui->Memo2->x() + ui->Memo2->width());
+    FExitRightOffset = FBaseClient.width() - ui->BitBtn1->x();
     setFont(WindowFont());
     // Labels size themselves to their text; the fallback font runs wider than the base one.
     for (QLabel* label :

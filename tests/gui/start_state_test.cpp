@@ -105,6 +105,10 @@ TEST_F(WindowTest, ResizingGrowsOnlyThePanes)
     MakeWindow();
     const QRect memo2 = Ui().Memo2->geometry();
     const QRect exit = Ui().BitBtn1->geometry();
+    // The window places these two itself; at the base size they keep their places in the row.
+    EXPECT_EQ(exit.topLeft(), QPoint(651, 89));
+    EXPECT_EQ(memo2.right(), 728);
+    EXPECT_TRUE(Ui().Panel2->rect().contains(exit));
     const QRect left = Ui().Panel3->geometry();
     const QSize pane = Ui().Memo1->size();
     Window().resize(Window().width() + 100, Window().height() + 60);
@@ -114,6 +118,7 @@ TEST_F(WindowTest, ResizingGrowsOnlyThePanes)
     EXPECT_EQ(Ui().Memo1->size(), pane + QSize(100, 60));
     EXPECT_EQ(Ui().Memo2->geometry(), memo2.adjusted(0, 0, 100, 0));
     EXPECT_EQ(Ui().BitBtn1->geometry(), exit.translated(100, 0));
+    EXPECT_TRUE(Ui().Panel2->rect().contains(Ui().BitBtn1->geometry()));
 }
 
 TEST_F(WindowTest, WindowCannotShrinkBelowItsLeastOuterSize)
