@@ -86,7 +86,13 @@ TFrmMain::TFrmMain(TDialogs& dialogs, TFrmMainOptions options, QWidget* parent)
     FormCreate();
 }
 
-TFrmMain::~TFrmMain() = default;
+TFrmMain::~TFrmMain()
+{
+    // ~QWidget hides a shown window after this object's members are gone; the focus
+    // it moves (an edited box emits "activated") must not reach their handlers.
+    for (QObject* sender : findChildren<QObject*>())
+        disconnect(sender, nullptr, this, nullptr);
+}
 
 void TFrmMain::Guard(const std::function<void()>& handler)
 {
