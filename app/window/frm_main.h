@@ -127,6 +127,8 @@ private:
     void SetStatus(const QString& text);
     void ShowRxNum();
     void ShowTxNum();
+    // "Show sent": the bytes just handed to the port, after every conversion.
+    void EchoSent(QByteArrayView bytes);
     // A port session's received text starts and ends whole: at open, and at close or hang-up
     // once the session's last blocks are shown, what the decoder holds is shown and it starts
     // afresh.

@@ -34,6 +34,11 @@ void TFrmMain::Comm1ReceiveData(TComm&, const void* Buffer, uint16_t BufferLengt
     ShowRxNum();
 }
 
+void TFrmMain::EchoSent(QByteArrayView)
+{
+    // TODO(log branch): show the bytes in the echo colour while "Show sent" is ticked.
+}
+
 void TFrmMain::ReceiveSessionStarts()
 {
     FSessionDraining = false;
