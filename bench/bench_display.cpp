@@ -2,7 +2,9 @@
 // fed as fast as the window reads, and measures text lines, and random bytes in hex and in text
 // display, with "Auto Clear" on and off: throughput until the last byte is counted in "Rx:", the
 // longest stall of the event loop while data flows, peak memory per MB received, and the peak
-// memory growth while the hex pane without auto clear is saved.
+// memory growth while the hex pane without auto clear is saved. Then the same text and hex cases
+// with the continuous log on (its file checked byte for byte) and with timestamps on, each run
+// in pairs interleaved with its plain case, so both meet the same machine.
 //
 // Usage: vandrel-bench-display [MiB per case, default 16]
 // With VANDREL_BENCH_PANEL=1 the window shows its side panel, lamps live.
@@ -16,9 +18,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -30,6 +35,7 @@
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -60,6 +66,7 @@ struct TRun {
     double RssMbPerMb = 0;
     double SaveMbPerMb = 0;
     bool Ok = false;
+    bool LogOk = true; // the log file equals the bytes sent (cases without a log: true)
 };
 
 // What a case feeds and how the pane shows it.
@@ -68,6 +75,8 @@ struct TCase {
     bool Random;
     bool Hex;
     bool AutoClear;
+    bool Log = false;
+    bool Stamps = false;
 };
 
 constexpr TCase Cases[] = {
@@ -79,6 +88,24 @@ constexpr TCase Cases[] = {
     { "binary_noclear", true, false, false },
 };
 constexpr int HexNoClear = 3;
+constexpr int TextClear = 0;
+constexpr int HexClear = 1;
+
+// Measured against the plain case of the same display, in interleaved pairs.
+constexpr TCase SessionCases[] = {
+    { "log_text_clear", false, false, true, true, false },
+    { "log_hex_clear", true, true, true, true, false },
+    { "ts_text_clear", false, false, true, false, true },
+    { "ts_hex_clear", true, true, true, false, true },
+};
+constexpr int SessionBase[] = { TextClear, HexClear, TextClear, HexClear };
+constexpr int Pairs = 3;
+
+const TCase& CaseAt(int which)
+{
+    const int plain = int(std::size(Cases));
+    return which < plain ? Cases[which] : SessionCases[which - plain];
+}
 
 // Length of the pane's text once every byte of `data` is shown in display `c`.
 qsizetype ShownLength(const TCase& c, const QByteArray& data)
@@ -98,6 +125,21 @@ double SavePeakMb(TFrmMain& window, TFormControls& ui)
     const long rssBefore = ProcStatusKb("VmRSS");
     window.Button8Click();
     return (ProcStatusKb("VmHWM") - rssBefore) / 1024.0;
+}
+
+// Waits for the window to close the log once the port's last blocks are in, then compares.
+bool LoggedExactly(const QString& path, const QByteArray& sent)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo(path).size() < sent.size() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QFile file(path);
+    const bool same = file.open(QIODevice::ReadOnly) && file.readAll() == sent;
+    if (!same)
+        std::fprintf(stderr, "the log %s differs from the %lld bytes sent\n", qPrintable(path),
+            static_cast<long long>(sent.size()));
+    return same;
 }
 
 int OpenMaster(QString& slave)
@@ -150,6 +192,13 @@ TRun Measure(const TCase& c, qsizetype bytes)
     window.SetFlowControl(TFlowControl::None);
     ui.cbRecHex->setChecked(c.Hex);
     ui.cbAutoClean->setChecked(c.AutoClear);
+    QTemporaryDir logFolder;
+    const QString logPath = logFolder.filePath(QStringLiteral("bench.log"));
+    if (c.Log) {
+        window.SetLogPath(logPath);
+        window.SetLogging(true);
+    }
+    window.SetTimestamps(c.Stamps);
     window.btnSwitchClick();
     QCoreApplication::processEvents();
 
@@ -188,6 +237,8 @@ TRun Measure(const TCase& c, qsizetype bytes)
     TRun run;
     // Everything counted, and without auto clear everything in the pane as well.
     run.Ok = window.RXNum() == bytes && (c.AutoClear || ui.Memo1->TextLength() == shownLength);
+    if (c.Log)
+        run.LogOk = LoggedExactly(logPath, data);
     run.MBps = bytes / 1e6 / seconds;
     run.MaxStallMs = maxStall;
     run.RssMbPerMb = (rssPeak - rssBefore) / 1024.0 / (bytes / 1e6);
@@ -211,16 +262,54 @@ TRun RunCase(const char* self, int which, long mib)
     char line[512];
     while (child && std::fgets(line, sizeof line, child)) {
         int ok = 0;
-        if (std::sscanf(line, "result %lf %lf %lf %lf %d", &run.MBps, &run.MaxStallMs,
-                &run.RssMbPerMb, &run.SaveMbPerMb, &ok)
-            == 5)
+        int logOk = 0;
+        if (std::sscanf(line, "result %lf %lf %lf %lf %d %d", &run.MBps, &run.MaxStallMs,
+                &run.RssMbPerMb, &run.SaveMbPerMb, &ok, &logOk)
+            == 6) {
             run.Ok = ok != 0;
-        else
+            run.LogOk = logOk != 0;
+        } else {
             std::fputs(line, stdout);
+        }
     }
     if (child && pclose(child) != 0)
         run.Ok = false;
     return run;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct TSessionFigures {
+    double MBps[std::size(SessionCases)] = {};
+    bool Ok = true;
+    bool LogOk = true;
+};
+
+// Each session case in Pairs pairs with its plain case, the pairs of all cases interleaved; the
+// figure is the median, and each pair's ratio to its plain run is printed beside it.
+TSessionFigures RunSessionCases(const char* self, long mib)
+{
+    TSessionFigures figures;
+    std::vector<double> variant[std::size(SessionCases)], ratio[std::size(SessionCases)];
+    for (int pair = 0; pair < Pairs; ++pair)
+        for (std::size_t i = 0; i < std::size(SessionCases); ++i) {
+            const TRun plain = RunCase(self, SessionBase[i], mib);
+            const TRun run = RunCase(self, int(std::size(Cases) + i), mib);
+            figures.Ok = figures.Ok && plain.Ok && run.Ok;
+            figures.LogOk = figures.LogOk && run.LogOk;
+            variant[i].push_back(run.MBps);
+            ratio[i].push_back(plain.MBps > 0 ? run.MBps / plain.MBps : 0);
+        }
+    for (std::size_t i = 0; i < std::size(SessionCases); ++i) {
+        figures.MBps[i] = Median(variant[i]);
+        std::printf("%-14s median %7.2f MB/s, %.2f of %s in the same pairs\n", SessionCases[i].Name,
+            figures.MBps[i], Median(ratio[i]), Cases[SessionBase[i]].Name);
+    }
+    return figures;
 }
 
 } // namespace
@@ -231,12 +320,12 @@ int main(int argc, char** argv)
     const long mib = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 16;
     if (argc > 3 && std::strcmp(argv[2], "--case") == 0) {
         const int which = std::atoi(argv[3]);
-        if (which < 0 || which >= int(std::size(Cases)))
+        if (which < 0 || which >= int(std::size(Cases) + std::size(SessionCases)))
             return 2;
         QApplication app(argc, argv);
-        const TRun run = Measure(Cases[which], qsizetype(mib) << 20);
-        std::printf("result %f %f %f %f %d\n", run.MBps, run.MaxStallMs, run.RssMbPerMb,
-            run.SaveMbPerMb, run.Ok ? 1 : 0);
+        const TRun run = Measure(CaseAt(which), qsizetype(mib) << 20);
+        std::printf("result %f %f %f %f %d %d\n", run.MBps, run.MaxStallMs, run.RssMbPerMb,
+            run.SaveMbPerMb, run.Ok ? 1 : 0, run.LogOk ? 1 : 0);
         return 0;
     }
     TRun runs[std::size(Cases)];
@@ -247,6 +336,8 @@ int main(int argc, char** argv)
         stall = std::max(stall, runs[i].MaxStallMs);
         ok = ok && runs[i].Ok;
     }
+    const TSessionFigures session = RunSessionCases(argv[0], mib);
+    ok = ok && session.Ok;
     if (!ok)
         std::printf("some case did not receive and show every byte\n");
     std::printf("display");
@@ -254,8 +345,12 @@ int main(int argc, char** argv)
         std::printf(" %s=%.2f", Cases[i].Name, runs[i].MBps);
     // noclear_rss_mb_per_mb has always been the hex case's figure; the name is kept for scripts.
     std::printf(" max_stall_ms=%.1f noclear_rss_mb_per_mb=%.2f hex_noclear_rss_mb_per_mb=%.2f "
-                "save_peak_mb_per_mb=%.2f\n",
+                "save_peak_mb_per_mb=%.2f",
         stall, runs[HexNoClear].RssMbPerMb, runs[HexNoClear].RssMbPerMb,
         runs[HexNoClear].SaveMbPerMb);
-    return ok ? 0 : 1;
+    std::printf(" log_ok=%d", session.LogOk ? 1 : 0);
+    for (std::size_t i = 0; i < std::size(SessionCases); ++i)
+        std::printf(" %s=%.2f", SessionCases[i].Name, session.MBps[i]);
+    std::printf("\n");
+    return ok && session.LogOk ? 0 : 1;
 }

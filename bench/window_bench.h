@@ -17,6 +17,7 @@ public:
     }
     QString OpenFileName(QWidget*) override { return {}; }
     QString ExistingDirectory(QWidget*, const QString&, const QString&) override { return {}; }
+    QString SaveFileName(QWidget*, const QString&, const QString&) override { return {}; }
 };
 
 // A field of /proc/self/status in kB (VmRSS, VmHWM), 0 when missing.

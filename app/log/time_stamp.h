@@ -13,6 +13,7 @@ using TStampClock = std::chrono::system_clock;
 // line costs no time-zone lookup per block.
 class TStampFormatter {
 public:
+    static constexpr qsizetype Length = 13;
     QByteArray Format(TStampClock::time_point at);
 
 private:

@@ -37,3 +37,19 @@ TErrorSpans TextErrorSpans(
         span.second = std::min(span.second, result.Length);
     return result;
 }
+
+void ShiftForInsertions(
+    TErrorSpans& spans, const std::vector<qsizetype>& positions, qsizetype length)
+{
+    const auto before = [&](qsizetype pos, bool atToo) {
+        const auto end = atToo ? std::upper_bound(positions.begin(), positions.end(), pos)
+                               : std::lower_bound(positions.begin(), positions.end(), pos);
+        return length * qsizetype(end - positions.begin());
+    };
+    for (auto& [from, to] : spans.Spans) {
+        // An insertion at a span's start goes before it; one at its end stays after it.
+        to += before(to, false);
+        from += before(from, true);
+    }
+    spans.Length += length * qsizetype(positions.size());
+}

@@ -25,3 +25,8 @@ TErrorSpans HexErrorSpans(qsizetype byteCount, const std::vector<uint32_t>& offs
 // start of a sequence marks the character that follows it).
 TErrorSpans TextErrorSpans(
     TReceiveTextDecoder decoder, QByteArrayView bytes, const std::vector<uint32_t>& offsets);
+
+// The spans of a block whose text got `length` units inserted before each of `positions`
+// (ascending, in units of the text before the insertions).
+void ShiftForInsertions(
+    TErrorSpans& spans, const std::vector<qsizetype>& positions, qsizetype length);

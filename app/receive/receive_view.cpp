@@ -121,6 +121,7 @@ void TReceiveView::Clear()
 {
     FStore->Clear();
     FErrorMarks.clear();
+    FSentMarks.clear();
     FAnchor = FCaret = 0;
     FDragging = false;
     ScrollToEndLater();
@@ -447,8 +448,7 @@ void TReceiveView::PaintRow(QPainter& painter, qsizetype row, int top)
     const int baseline = top + FAscent;
     if (!FErrorMarks.empty())
         PaintErrorMarks(painter, start, top);
-    painter.setPen(Qt::black);
-    PaintRuns(painter, baseline, 0, from);
+    PaintColouredRuns(painter, baseline, start, 0, from);
     if (from < to) {
         const qreal left = SideMargin + qreal(FRowXs[std::size_t(from)]) / Units;
         const qreal right = SideMargin + qreal(FRowXs[std::size_t(to)]) / Units;
@@ -456,9 +456,27 @@ void TReceiveView::PaintRow(QPainter& painter, qsizetype row, int top)
             QRectF(left, top, right - left, FRowHeight), palette().brush(QPalette::Highlight));
         painter.setPen(palette().color(QPalette::HighlightedText));
         PaintRuns(painter, baseline, from, to);
-        painter.setPen(Qt::black);
     }
-    PaintRuns(painter, baseline, to, length);
+    PaintColouredRuns(painter, baseline, start, to, length);
+}
+
+// Draws the row's characters [from, to), those we sent in their own colour.
+void TReceiveView::PaintColouredRuns(
+    QPainter& painter, int baseline, qsizetype rowStart, qsizetype from, qsizetype to)
+{
+    auto mark = std::lower_bound(FSentMarks.begin(), FSentMarks.end(), rowStart + from,
+        [](const std::pair<qsizetype, qsizetype>& m, qsizetype pos) { return m.second <= pos; });
+    for (; mark != FSentMarks.end() && mark->first < rowStart + to && from < to; ++mark) {
+        const qsizetype sentFrom = std::clamp<qsizetype>(mark->first - rowStart, from, to);
+        const qsizetype sentTo = std::clamp<qsizetype>(mark->second - rowStart, from, to);
+        painter.setPen(Qt::black);
+        PaintRuns(painter, baseline, from, sentFrom);
+        painter.setPen(QColor::fromRgb(SentRgb));
+        PaintRuns(painter, baseline, sentFrom, sentTo);
+        from = sentTo;
+    }
+    painter.setPen(Qt::black);
+    PaintRuns(painter, baseline, from, to);
 }
 
 // Draws the row's characters [from, to) at the positions the wrap computed; tabs are gaps.
@@ -484,6 +502,25 @@ void TReceiveView::MarkLineError(qsizetype from, qsizetype to)
         return;
     FErrorMarks.emplace_back(from, to);
     viewport()->update();
+}
+
+void TReceiveView::MarkSent(qsizetype from, qsizetype to)
+{
+    from = std::clamp<qsizetype>(from, 0, FStore->Length());
+    to = std::clamp<qsizetype>(to, from, FStore->Length());
+    if (from == to)
+        return;
+    if (!FSentMarks.empty() && FSentMarks.back().second == from)
+        FSentMarks.back().second = to; // one send right after another
+    else
+        FSentMarks.emplace_back(from, to);
+    viewport()->update();
+}
+
+bool TReceiveView::AtLineStart() const
+{
+    const qsizetype length = FStore->Length();
+    return length == 0 || FStore->At(length - 1) == u'\n';
 }
 
 void TReceiveView::PaintErrorMarks(QPainter& painter, qsizetype rowStart, int top)

@@ -76,6 +76,13 @@ public:
     {
         return FErrorMarks;
     }
+    // Draws the text [from, to) in SentRgb: bytes we sent, shown among the received ones. Given
+    // in text order; they go when the pane is cleared.
+    static constexpr unsigned SentRgb = 0x0050C8;
+    void MarkSent(qsizetype from, qsizetype to);
+    const std::vector<std::pair<qsizetype, qsizetype>>& SentMarks() const { return FSentMarks; }
+    // True when the next character appended starts a line: the pane is empty or ends in '\n'.
+    bool AtLineStart() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -103,6 +110,8 @@ private:
     int VisibleRows() const;
     void PaintRow(QPainter& painter, qsizetype row, int top);
     void PaintRuns(QPainter& painter, int baseline, qsizetype from, qsizetype to);
+    void PaintColouredRuns(
+        QPainter& painter, int baseline, qsizetype rowStart, qsizetype from, qsizetype to);
     void PaintErrorMarks(QPainter& painter, qsizetype rowStart, int top);
     void PaintCaret(QPainter& painter);
     void SelectWordAt(QPoint viewportPoint);
@@ -124,4 +133,5 @@ private:
     QString FRowText;
     std::vector<int> FRowXs;
     std::vector<std::pair<qsizetype, qsizetype>> FErrorMarks; // [from, to), in text order
+    std::vector<std::pair<qsizetype, qsizetype>> FSentMarks; // [from, to), in text order
 };

@@ -29,6 +29,11 @@ struct TOptions {
     QCommandLineOption Flow { QStringLiteral("flow"), QStringLiteral("Flow control."),
         FlowWords().Alternatives() };
     QCommandLineOption Hex { QStringLiteral("hex"), QStringLiteral("Show received data in hex.") };
+    QCommandLineOption Log { QStringLiteral("log"),
+        QStringLiteral("Append every received byte to FILE while the port is open."),
+        QStringLiteral("FILE") };
+    QCommandLineOption Timestamps { QStringLiteral("timestamps"),
+        QStringLiteral("Start each received line, or each packet in hex, with the time.") };
     QCommandLineOption Open { QStringLiteral("open"),
         QStringLiteral("Open the port once the window is up.") };
     QCommandLineOption List { QStringLiteral("list"),
@@ -45,7 +50,8 @@ void DefineOptions(QCommandLineParser& parser, const TOptions& options)
         QStringLiteral("The port, as listed (/dev/ttyUSB0) or any path that opens as a terminal."),
         QStringLiteral("[PORT]"));
     parser.addOptions({ options.Help, options.Version, options.Baud, options.Parity, options.Data,
-        options.Stop, options.Flow, options.Hex, options.Open, options.List });
+        options.Stop, options.Flow, options.Hex, options.Log, options.Timestamps, options.Open,
+        options.List });
 }
 
 QString BadValue(const QString& option, const QString& value, const QString& expected)
@@ -147,6 +153,12 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
     if (!ports.isEmpty())
         result.Port = ports[0];
     result.Hex = parser.isSet(options.Hex);
+    if (parser.isSet(options.Log)) {
+        if (parser.value(options.Log).isEmpty())
+            return Failed(BadValue(QStringLiteral("log"), {}, QStringLiteral("a file name")));
+        result.LogFile = parser.value(options.Log);
+    }
+    result.Timestamps = parser.isSet(options.Timestamps);
     result.Open = parser.isSet(options.Open);
     return result;
 }
@@ -159,6 +171,11 @@ TRememberedSettings WithOverrides(TRememberedSettings remembered, const TCommand
     remembered.StopBits = commandLine.StopBits.value_or(remembered.StopBits);
     remembered.Flow = commandLine.Flow.value_or(remembered.Flow);
     remembered.ReceiveHex = remembered.ReceiveHex || commandLine.Hex;
+    if (commandLine.LogFile) {
+        remembered.Logging = true;
+        remembered.LogFile = *commandLine.LogFile;
+    }
+    remembered.Timestamps = remembered.Timestamps || commandLine.Timestamps;
     return remembered;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The command line: vandrel [PORT] [--baud N] [--parity ...] [--data ...] [--stop ...]
-// [--flow ...] [--hex] [--open] [--list] [--help] [--version].
+// [--flow ...] [--hex] [--log FILE] [--timestamps] [--open] [--list] [--help] [--version].
 
 #include "app/settings/remembered_settings.h"
 
@@ -23,6 +23,8 @@ struct TCommandLine {
     std::optional<TStopBits> StopBits;
     std::optional<TFlowControl> Flow;
     bool Hex = false; // show received data in hex
+    std::optional<QString> LogFile; // log received bytes to this file
+    bool Timestamps = false;
     bool Open = false; // open the port once the window is up
 };
 

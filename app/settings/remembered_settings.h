@@ -78,6 +78,12 @@ struct TBytesRule {
     X(bool, ReceiveHex, "receive/hex", false, TFlagRule())                                         \
     X(bool, AutoClear, "receive/autoClear", true, TFlagRule())                                     \
     X(QString, SaveFolder, "receive/saveFolder", QString(), TFolderRule())                         \
+    X(bool, Logging, "receive/log", false, TFlagRule())                                            \
+    X(QString, LogFile, "receive/logFile", QString(), TTextRule())                                 \
+    X(bool, Timestamps, "receive/timestamps", false, TFlagRule())                                  \
+    X(int, PacketGapMs, "receive/packetGapMs", 20, RangeRule(1, 10000))                            \
+    X(bool, ShowSent, "receive/showSent", false, TFlagRule())                                      \
+    X(int, AutoClearRows, "receive/autoClearRows", 50, RangeRule(10, 1000000))                     \
     X(bool, SendHex, "send/hex", false, TFlagRule())                                               \
     X(int, AutoSendInterval, "send/interval", 1000, RangeRule(1, 100000000))                       \
     X(bool, PanelShown, "window/panelShown", false, TFlagRule())                                   \

@@ -2,6 +2,7 @@
 
 #include "app/panel/line_section.h"
 #include "app/panel/port_section.h"
+#include "app/panel/receive_section.h"
 #include "app/send/spin_edit.h"
 #include "app/window/frm_main.h"
 
@@ -52,6 +53,7 @@ struct TWindowSettings::TControls {
     QLineEdit* edPath = Find<QLineEdit>(window, "edPath");
     TLineSection* gbLine = Find<TLineSection>(window, "gbLine");
     TPortSection* gbPort = Find<TPortSection>(window, "gbPort");
+    TReceiveSection* gbReceive = Find<TReceiveSection>(window, "gbReceive");
 };
 
 QString RememberedPortName(const QStringList& listed, const TPortIdentity& identity,
@@ -158,6 +160,18 @@ void TWindowSettings::ApplyChoices(const TRememberedSettings& start)
     FControls->SpinEdit1->SetValue(start.AutoSendInterval);
     if (!start.SaveFolder.isEmpty())
         FControls->edPath->setText(start.SaveFolder);
+    ApplyReceive(start);
+}
+
+void TWindowSettings::ApplyReceive(const TRememberedSettings& start)
+{
+    // After the save folder, where a default log name goes.
+    FWindow.SetLogPath(start.LogFile);
+    FWindow.SetTimestamps(start.Timestamps);
+    FWindow.SetPacketGapMs(start.PacketGapMs);
+    FWindow.SetShowSent(start.ShowSent);
+    FWindow.SetAutoClearRows(start.AutoClearRows);
+    FWindow.SetLogging(start.Logging);
 }
 
 void TWindowSettings::ApplyWindow(const TRememberedSettings& start)
@@ -214,9 +228,28 @@ void TWindowSettings::FollowChoices()
     Follow(c.gbLine, &TLineSection::RtsClicked, [&w](TRememberedSettings& s) { s.Rts = w.Rts(); });
     Follow(c.gbPort, &TPortSection::ReconnectClicked,
         [&w](TRememberedSettings& s) { s.Reconnect = w.Reconnect(); });
+    FollowReceive();
     // The folder box is read-only: only the folder picker changes it.
     Follow(c.edPath, &QLineEdit::textChanged,
         [&c](TRememberedSettings& s) { s.SaveFolder = c.edPath->text(); });
+}
+
+void TWindowSettings::FollowReceive()
+{
+    TReceiveSection* section = FControls->gbReceive;
+    TFrmMain& w = FWindow;
+    Follow(section, &TReceiveSection::LoggingClicked,
+        [&w](TRememberedSettings& s) { s.Logging = w.Logging(); });
+    Follow(section, &TReceiveSection::LogPathClicked,
+        [&w](TRememberedSettings& s) { s.LogFile = w.ChosenLogPath(); });
+    Follow(section, &TReceiveSection::TimestampsClicked,
+        [&w](TRememberedSettings& s) { s.Timestamps = w.Timestamps(); });
+    Follow(section, &TReceiveSection::PacketGapChanged,
+        [&w](TRememberedSettings& s) { s.PacketGapMs = w.PacketGapMs(); });
+    Follow(section, &TReceiveSection::ShowSentClicked,
+        [&w](TRememberedSettings& s) { s.ShowSent = w.ShowSent(); });
+    Follow(section, &TReceiveSection::AutoClearRowsChanged,
+        [&w](TRememberedSettings& s) { s.AutoClearRows = w.AutoClearRows(); });
 }
 
 void TWindowSettings::RememberPort()

@@ -50,8 +50,10 @@ private:
     void ApplyLine(const TRememberedSettings& start);
     void ApplyChoices(const TRememberedSettings& start);
     void ApplyWindow(const TRememberedSettings& start);
+    void ApplyReceive(const TRememberedSettings& start);
     void TypeBaudRate(const QString& rate);
     void FollowChoices();
+    void FollowReceive();
     template <typename Sender, typename Signal, typename Update>
     void Follow(Sender* sender, Signal signal, Update update);
     void RememberPort();

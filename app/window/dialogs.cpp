@@ -43,3 +43,9 @@ QString TQtDialogs::ExistingDirectory(QWidget* owner, const QString& title, cons
 {
     return QFileDialog::getExistingDirectory(owner, title, start);
 }
+
+QString TQtDialogs::SaveFileName(QWidget* owner, const QString& title, const QString& start)
+{
+    return QFileDialog::getSaveFileName(
+        owner, title, start, {}, nullptr, QFileDialog::DontConfirmOverwrite);
+}

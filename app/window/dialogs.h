@@ -20,6 +20,9 @@ public:
     // The modal folder picker; the chosen folder, empty when cancelled.
     virtual QString ExistingDirectory(QWidget* owner, const QString& title, const QString& start)
         = 0;
+    // The file-save dialog starting at `start`; the chosen name, empty when cancelled. An
+    // existing file may be chosen without a question: it is appended to, never replaced.
+    virtual QString SaveFileName(QWidget* owner, const QString& title, const QString& start) = 0;
 };
 
 // The real dialogs: QMessageBox and QFileDialog, modal, owned by `owner`.
@@ -29,4 +32,5 @@ public:
         const QString& detail = {}) override;
     QString OpenFileName(QWidget* owner) override;
     QString ExistingDirectory(QWidget* owner, const QString& title, const QString& start) override;
+    QString SaveFileName(QWidget* owner, const QString& title, const QString& start) override;
 };

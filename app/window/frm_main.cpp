@@ -2,6 +2,7 @@
 
 #include "app/window/frm_main.h"
 
+#include "app/log/receive_log.h"
 #include "app/panel/line_section.h"
 #include "app/panel/side_panel.h"
 #include "app/ports/port_box.h"
@@ -284,9 +285,10 @@ void TFrmMain::SetSwitchState(bool open)
         Timer1.start();
     else
         Timer1.stop();
-    if (open)
+    if (open) {
         PanelPortOpened();
-    else
+        LogPortOpened();
+    } else
         PanelPortClosed();
 }
 

@@ -2,6 +2,7 @@
 // TFrmMain: the terminal window. It drives one port component, comm1, and keeps the byte
 // counters; its behaviour lives in the handlers below, named for control and event.
 
+#include "app/log/time_stamp.h"
 #include "app/panel/flow_control.h"
 #include "app/ports/port_identity.h"
 #include "app/receive/receive_decoder.h"
@@ -32,6 +33,8 @@ struct TSendEnd;
 class TLineSection;
 class TPortBox;
 class TPortSection;
+class TReceiveLog;
+class TReceiveSection;
 class TReconnectWatch;
 class TSidePanel;
 
@@ -113,6 +116,30 @@ public:
     void Comm1ModemStateChange(TComm& Sender, uint32_t ModemEvent);
     void Comm1LineErrors(TComm& Sender, const TLineErrorMark* Marks, size_t Count);
 
+    // The "Receive" section: the continuous log, stamps, echo and the pane's row bound. Setters
+    // act as the user's change would. The log is written while the port is open and the box is
+    // ticked; a path set here is kept when the box is ticked, else each tick takes a fresh
+    // default name in the save folder.
+    bool Logging() const;
+    void SetLogging(bool on);
+    QString LogPath() const;
+    // The path the user chose, empty while the default name is used.
+    QString ChosenLogPath() const { return FLogPathChosen ? LogPath() : QString(); }
+    void SetLogPath(const QString& path);
+    bool Timestamps() const;
+    void SetTimestamps(bool on);
+    int PacketGapMs() const;
+    void SetPacketGapMs(int ms);
+    bool ShowSent() const;
+    void SetShowSent(bool on);
+    int AutoClearRows() const;
+    void SetAutoClearRows(int rows);
+    void cbLogClick();
+    void btnLogPathClick();
+    // "Show sent": the bytes just handed to the port, after every conversion, shown in the pane
+    // in their own colour; not received, so neither counted nor logged.
+    void EchoSent(QByteArrayView bytes);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -127,8 +154,6 @@ private:
     void SetStatus(const QString& text);
     void ShowRxNum();
     void ShowTxNum();
-    // "Show sent": the bytes just handed to the port, after every conversion.
-    void EchoSent(QByteArrayView bytes);
     // A port session's received text starts and ends whole: at open, and at close or hang-up
     // once the session's last blocks are shown, what the decoder holds is shown and it starts
     // afresh.
@@ -167,6 +192,19 @@ private:
     void ShowPortDescription();
     QString RateText() const;
 
+    // The log and the pane's stamps (frm_main_log.cpp).
+    void BuildReceiveSection();
+    QString DefaultLogPath() const;
+    void StartLog();
+    void StopLog();
+    void LogPortOpened();
+    void LogSessionDrained();
+    void CheckLog();
+    void LogFailed(int error);
+    void LogReceived(QByteArrayView bytes, TStampClock::time_point at);
+    void ShowDecoded(TStampClock::time_point at);
+    void ShowHex(QByteArrayView bytes, TStampClock::time_point at);
+
     TDialogs& FDialogs;
     TFrmMainOptions FOptions;
     std::unique_ptr<Ui::TFrmMain> ui;
@@ -192,6 +230,16 @@ private:
     TSidePanel* FSidePanel = nullptr;
     TLineSection* FLineSection = nullptr;
     TPortSection* FPortSection = nullptr;
+    TReceiveSection* FReceiveSection = nullptr;
+    std::unique_ptr<TReceiveLog> FLog;
+    bool FLogPathChosen = false;
+    QTimer FLogCheck;
+    TStampFormatter FStampFormatter;
+    TPacketGap FPanePackets;
+    bool FLastShownHex = false;
+    TDecodedText FStamped;
+    // Where the last text block's stamps went, in units of its text before stamping.
+    std::vector<qsizetype> FStampPositions;
     std::unique_ptr<TPortBox> FPortBox;
     std::unique_ptr<TReconnectWatch> FReconnect;
     TPortIdentity FPortIdentity;

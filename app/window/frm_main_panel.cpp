@@ -38,9 +38,12 @@ void TFrmMain::BuildSidePanel()
     FSidePanel->AddSection(FLineSection);
     FPortSection = new TPortSection(FSidePanel);
     FSidePanel->AddSection(FPortSection);
+    BuildReceiveSection();
     // New controls come after the base ones in the tab order.
     QWidget* previous = ui->BitBtn1;
-    for (const char* name : { "btnMore", "cmbFlow", "cbDtr", "cbRts", "btnBreak", "cbReconnect" }) {
+    for (const char* name :
+        { "btnMore", "cmbFlow", "cbDtr", "cbRts", "btnBreak", "cbReconnect", "cbLog", "edLogPath",
+            "btnLogPath", "cbTimestamps", "sePacketGap", "cbShowSent", "seAutoClearRows" }) {
         QWidget* next = findChild<QWidget*>(QString::fromLatin1(name));
         setTabOrder(previous, next);
         previous = next;
@@ -229,8 +232,10 @@ void TFrmMain::ReceiveMarkedData(TComm& Sender, const void* Buffer, uint16_t Buf
     if (!marked)
         return;
     const QByteArrayView bytes(static_cast<const char*>(Buffer), BufferLength);
-    const TErrorSpans spans
+    TErrorSpans spans
         = asText ? TextErrorSpans(before, bytes, offsets) : HexErrorSpans(BufferLength, offsets);
+    if (asText)
+        ShiftForInsertions(spans, FStampPositions, TStampFormatter::Length);
     const qsizetype start = ui->Memo1->TextLength() - spans.Length;
     if (start < 0)
         return;

@@ -13,12 +13,13 @@ constexpr int DrainCheckMs = 10;
 
 } // namespace
 
-void TFrmMain::Comm1ReceiveData(TComm&, const void* Buffer, uint16_t BufferLength)
+void TFrmMain::Comm1ReceiveData(TComm& Sender, const void* Buffer, uint16_t BufferLength)
 {
-    constexpr qsizetype AutoClearRows = 50;
-    if (ui->cbAutoClean->isChecked() && ui->Memo1->DisplayedRowCount() > AutoClearRows)
-        ui->Memo1->Clear();
     const QByteArrayView bytes(static_cast<const char*>(Buffer), BufferLength);
+    const TStampClock::time_point at = Sender.ReceivedAt();
+    LogReceived(bytes, at);
+    if (ui->cbAutoClean->isChecked() && ui->Memo1->DisplayedRowCount() > AutoClearRows())
+        ui->Memo1->Clear();
     const bool asText = FShowText && !ui->cbRecHex->isChecked();
     // A partial character or a pending CR only joins bytes that were decoded right before it.
     if (!asText || !FDecoderInUse)
@@ -26,17 +27,33 @@ void TFrmMain::Comm1ReceiveData(TComm&, const void* Buffer, uint16_t BufferLengt
     FDecoderInUse = asText;
     if (asText) {
         FDecoder.Decode(bytes, FDecoded);
-        ui->Memo1->AppendDecoded(FDecoded);
+        ShowDecoded(at);
     } else if (FShowText) {
-        ui->Memo1->AppendHex(bytes);
+        ShowHex(bytes, at);
     }
+    FLastShownHex = FShowText && !asText;
     FRXNum += BufferLength;
     ShowRxNum();
 }
 
-void TFrmMain::EchoSent(QByteArrayView)
+// Shown as received bytes would be, in the sent colour; never counted or logged.
+void TFrmMain::EchoSent(QByteArrayView bytes)
 {
-    // TODO(log branch): show the bytes in the echo colour while "Show sent" is ticked.
+    if (!ShowSent() || !FShowText || bytes.isEmpty())
+        return;
+    if (ui->cbAutoClean->isChecked() && ui->Memo1->DisplayedRowCount() > AutoClearRows())
+        ui->Memo1->Clear();
+    const qsizetype from = ui->Memo1->TextLength();
+    if (ui->cbRecHex->isChecked()) {
+        ui->Memo1->AppendHex(bytes);
+    } else {
+        TReceiveTextDecoder decoder;
+        TDecodedText text;
+        decoder.Decode(bytes, text);
+        ui->Memo1->AppendDecoded(text);
+        ui->Memo1->AppendText(decoder.Flush());
+    }
+    ui->Memo1->MarkSent(from, ui->Memo1->TextLength());
 }
 
 void TFrmMain::ReceiveSessionStarts()
@@ -63,6 +80,7 @@ void TFrmMain::FlushDecoderWhenDrained()
     }
     FSessionDraining = false;
     FlushDecoder();
+    LogSessionDrained();
 }
 
 // Held bytes of an unfinished character show as U+FFFD, where text display showed the bytes

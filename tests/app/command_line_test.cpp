@@ -24,7 +24,7 @@ TEST(CommandLine, GoodArguments)
         { "", TCommandAction::Run,
             [](auto& c) {
                 return !c.Port && !c.BaudRate && !c.Parity && !c.ByteSize && !c.StopBits && !c.Flow
-                    && !c.Hex && !c.Open;
+                    && !c.Hex && !c.Open && !c.LogFile && !c.Timestamps;
             } },
         { "/dev/ttyUSB0", TCommandAction::Run, [](auto& c) { return c.Port == "/dev/ttyUSB0"; } },
         { "--baud 115200", TCommandAction::Run, [](auto& c) { return c.BaudRate == 115200u; } },
@@ -51,6 +51,10 @@ TEST(CommandLine, GoodArguments)
             [](auto& c) { return c.Flow == TFlowControl::RtsCts; } },
         { "--hex --open /dev/pts/3", TCommandAction::Run,
             [](auto& c) { return c.Hex && c.Open && c.Port == "/dev/pts/3"; } },
+        { "--log /tmp/line.log --timestamps", TCommandAction::Run,
+            [](auto& c) { return c.LogFile == "/tmp/line.log" && c.Timestamps && !c.Port; } },
+        { "--log=rel.txt", TCommandAction::Run, [](auto& c) { return c.LogFile == "rel.txt"; } },
+        { "--timestamps", TCommandAction::Run, [](auto& c) { return c.Timestamps && !c.LogFile; } },
         { "--baud 300 --baud 1200", TCommandAction::Run,
             [](auto& c) { return c.BaudRate == 1200u; } },
         { "/dev/ttyS1 --baud 57600 --parity even --data 7 --stop 2 --flow none",
@@ -102,6 +106,9 @@ TEST(CommandLine, BadArgumentsNameTheOptionAndTheValue)
         { "--flow dsrdtr",
             "vandrel: bad value 'dsrdtr' for --flow (expected none, xonxoff or rtscts)" },
         { "--flow", "vandrel: Missing value after '--flow'." },
+        { "--log", "vandrel: Missing value after '--log'." },
+        { "--log=", "vandrel: bad value '' for --log (expected a file name)" },
+        { "--timestamps=on", "vandrel: Unexpected value after '--timestamps'." },
         { "--speed 9600", "vandrel: Unknown option 'speed'." },
         { "-platform offscreen", "vandrel: Unknown option 'platform'." },
         { "/dev/ttyUSB0 /dev/ttyUSB1",
@@ -146,6 +153,14 @@ TEST(CommandLine, ValuesGoOverTheRememberedOnes)
 
     TRememberedSettings plain;
     EXPECT_TRUE(WithOverrides(plain, Parse("--hex")).ReceiveHex);
+    const TRememberedSettings logged = WithOverrides(plain, Parse("--log /tmp/a.log --timestamps"));
+    EXPECT_TRUE(logged.Logging);
+    EXPECT_EQ(logged.LogFile, QStringLiteral("/tmp/a.log"));
+    EXPECT_TRUE(logged.Timestamps);
+    remembered.Timestamps = true;
+    remembered.Logging = true;
+    EXPECT_TRUE(WithOverrides(remembered, Parse({})).Timestamps) << "no option keeps them on";
+    EXPECT_TRUE(WithOverrides(remembered, Parse({})).Logging);
     EXPECT_EQ(WithOverrides(plain, Parse("/dev/ttyACM0")).PortPath, QString())
         << "a named port is the window's to take, not a remembered one";
 }

@@ -64,6 +64,31 @@ TEST(ErrorMarks, TextMarksWhatEachByteBroughtOut)
     }
 }
 
+// Stamps put into a block's text move the marks after them, never a mark's own character.
+TEST(ErrorMarks, InsertionsMoveTheSpansAfterThem)
+{
+    const struct {
+        TSpans spans;
+        qsizetype length;
+        std::vector<qsizetype> positions;
+        TSpans shifted;
+        qsizetype shiftedLength;
+    } rows[] = {
+        { { { 0, 1 }, { 4, 5 } }, 6, {}, { { 0, 1 }, { 4, 5 } }, 6 },
+        { { { 0, 1 }, { 4, 5 } }, 6, { 0 }, { { 13, 14 }, { 17, 18 } }, 19 },
+        // A mark on the line break at 2 stays before the stamp of the line after it.
+        { { { 2, 3 }, { 3, 4 } }, 6, { 0, 3 }, { { 15, 16 }, { 29, 30 } }, 32 },
+        { { { 2, 4 } }, 6, { 4, 5 }, { { 2, 4 } }, 32 },
+        { {}, 0, { 0 }, {}, 13 },
+    };
+    for (const auto& row : rows) {
+        TErrorSpans spans { row.spans, row.length };
+        ShiftForInsertions(spans, row.positions, 13);
+        EXPECT_EQ(spans.Spans, row.shifted);
+        EXPECT_EQ(spans.Length, row.shiftedLength);
+    }
+}
+
 class MarkedView : public testing::Test {
 protected:
     void SetUp() override

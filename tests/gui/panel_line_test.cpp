@@ -5,6 +5,8 @@
 
 #include "fakes/pty_pair.h"
 
+#include <QRegularExpression>
+
 #include <termios.h>
 
 namespace {
@@ -346,4 +348,19 @@ TEST_F(LineErrorsTest, HiddenOrByteLessErrorsAreCountedNotMarked)
     FeedAndWait({ 'd', 'e' }, 5);
     EXPECT_EQ(Ui().Memo1->PlainText(), QStringLiteral("cde"));
     EXPECT_EQ(MarkedText(), QStringList({ "d" }));
+}
+
+// Stamps go before each line; the marks stay on the characters their bytes brought out.
+TEST_F(LineErrorsTest, MarksStayOnTheirBytesWithTimestamps)
+{
+    Ui().cbAutoClean->setChecked(false);
+    Window().SetTimestamps(true);
+    FControl->ScriptMarkKinds({ CE_RXPARITY, CE_FRAME });
+    FeedAndWait({ 'a', '\r', '\n', 0xFF, 0, 'p', 'b', '\n', 0xFF, 0, 'f', 'd' }, 8);
+    const QString pane = Ui().Memo1->PlainText();
+    const QString stamp = QStringLiteral("\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d ");
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^%1a\\n%1pb\\n%1fd$").arg(stamp)).match(pane).hasMatch())
+        << pane.toStdString();
+    EXPECT_EQ(MarkedText(), QStringList({ "p", "f" }));
 }

@@ -48,13 +48,18 @@ protected:
         first->setFocus(Qt::TabFocusReason);
         QStringList visited;
         for (int i = 0; i < count; ++i) {
-            QWidget* focus = QApplication::focusWidget();
-            while (focus && focus->objectName().startsWith(QStringLiteral("qt_")))
-                focus = focus->parentWidget();
-            visited << (focus ? focus->objectName() : QStringLiteral("<none>"));
+            visited << FocusName();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
         return visited;
+    }
+    // The focused control; a part of a compound one (a spin box's edit) names the whole.
+    static QString FocusName()
+    {
+        QWidget* focus = QApplication::focusWidget();
+        while (focus && focus->objectName().startsWith(QStringLiteral("qt_")))
+            focus = focus->parentWidget();
+        return focus ? focus->objectName() : QStringLiteral("<none>");
     }
 };
 
@@ -140,17 +145,20 @@ TEST_F(PanelTest, NewControlsComeAfterTheBaseOnesInTabOrderAndHaveMnemonics)
     // waits for an open port, so Tab passes it by.
     QTest::keyClick(&Window(), Qt::Key_M, Qt::AltModifier);
     ASSERT_TRUE(WaitFor([&] { return Window().PanelShown(); }));
-    EXPECT_EQ(TabChain(Ui().BitBtn1, 7),
-        QStringList(
-            { "BitBtn1", "btnMore", "cmbFlow", "cbDtr", "cbRts", "cbReconnect", "btnSwitch" }));
+    EXPECT_EQ(TabChain(Ui().BitBtn1, 14),
+        QStringList({ "BitBtn1", "btnMore", "cmbFlow", "cbDtr", "cbRts", "cbReconnect", "cbLog",
+            "edLogPath", "btnLogPath", "cbTimestamps", "sePacketGap", "cbShowSent",
+            "seAutoClearRows", "btnSwitch" }));
     const struct {
         Qt::Key key;
         const char* name;
     } mnemonics[] = { { Qt::Key_F, "cmbFlow" }, { Qt::Key_D, "cbDtr" }, { Qt::Key_T, "cbRts" },
-        { Qt::Key_R, "cbReconnect" } };
+        { Qt::Key_R, "cbReconnect" }, { Qt::Key_G, "cbLog" }, { Qt::Key_I, "cbTimestamps" },
+        { Qt::Key_P, "sePacketGap" }, { Qt::Key_W, "cbShowSent" },
+        { Qt::Key_A, "seAutoClearRows" } };
     for (const auto& m : mnemonics) {
         QTest::keyClick(&Window(), m.key, Qt::AltModifier);
-        EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(m.name));
+        EXPECT_EQ(FocusName(), QString::fromLatin1(m.name));
     }
     EXPECT_TRUE(Window().Dtr()) << "a mnemonic focuses a check box only once it has the focus";
     QTest::keyClick(&Window(), Qt::Key_L, Qt::AltModifier);

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSpinBox>
 
 #include <memory>
 
@@ -112,6 +113,13 @@ protected:
                 .arg(Window().Rts())
                 .arg(Window().Reconnect())
                 .arg(Window().PanelShown()),
+            QStringLiteral("log=%1 %2 chosen=%3 stamps=%4 gap=%5 sent=%6 rows=%7")
+                .arg(Window().Logging())
+                .arg(Window().LogPath(), Window().ChosenLogPath())
+                .arg(Window().Timestamps())
+                .arg(Window().PacketGapMs())
+                .arg(Window().ShowSent())
+                .arg(Window().AutoClearRows()),
         };
     }
 
@@ -121,6 +129,16 @@ protected:
     }
 
     // Clicks the box's indicator: the middle of a wide check box is beyond its text.
+    // As the user types a number into a box and leaves it.
+    static void Type(QSpinBox* box, int value)
+    {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QString::number(value));
+        QTest::keyClick(box, Qt::Key_Enter);
+        ASSERT_EQ(box->value(), value) << box->objectName().toStdString();
+    }
+
     static void Tick(QCheckBox* box)
     {
         const bool was = box->isChecked();
@@ -169,6 +187,13 @@ TEST_F(SettingsRestore, ChoicesComeBackAtTheNextStart)
     Pick(Control<QComboBox>("cmbFlow"), static_cast<int>(TFlowControl::RtsCts));
     Tick(Control<QCheckBox>("cbDtr"));
     Tick(Control<QCheckBox>("cbReconnect"));
+    FDialogs.NextSaveFile = FHome.filePath(QStringLiteral("chosen.log"));
+    QTest::mouseClick(Control<QPushButton>("btnLogPath"), Qt::LeftButton);
+    Tick(Control<QCheckBox>("cbLog"));
+    Tick(Control<QCheckBox>("cbTimestamps"));
+    Type(Control<QSpinBox>("sePacketGap"), 35);
+    Tick(Control<QCheckBox>("cbShowSent"));
+    Type(Control<QSpinBox>("seAutoClearRows"), 4000);
     Window().setGeometry(QRect(QPoint(37, 41), Window().size() + QSize(60, 30)));
     const QStringList chosen = Snapshot();
     const QRect geometry = Window().geometry();
@@ -287,8 +312,14 @@ TEST_F(SettingsRestore, CommandLineValuesHoldForOneRunOnly)
     remembered.PortPath = QStringLiteral("/dev/ttyUSB0");
     remembered.BaudRate = 19200;
     WriteConfig(remembered);
+    const QString log = FHome.filePath(QStringLiteral("run.log"));
     Start(QStringLiteral(
-        "/dev/ttyUSB1 --baud 250000 --parity even --data 7 --stop 2 --flow rtscts --hex"));
+              "/dev/ttyUSB1 --baud 250000 --parity even --data 7 --stop 2 --flow rtscts --hex "
+              "--timestamps --log ")
+        + log);
+    EXPECT_TRUE(Window().Logging());
+    EXPECT_EQ(Window().LogPath(), log);
+    EXPECT_TRUE(Window().Timestamps());
     EXPECT_EQ(Ui().ComboBox1->currentText(), QStringLiteral("/dev/ttyUSB1"));
     EXPECT_EQ(Ui().ComboBox2->currentText(), QStringLiteral("250000"));
     EXPECT_EQ(Ui().ComboBox3->currentText(), QStringLiteral("Even"));
@@ -311,6 +342,9 @@ TEST_F(SettingsRestore, CommandLineValuesHoldForOneRunOnly)
     EXPECT_FALSE(Ui().cbRecHex->isChecked());
     EXPECT_TRUE(Window().Comm1().Outx_XonXoffFlow());
     EXPECT_FALSE(Window().Comm1().Outx_CtsFlow());
+    EXPECT_FALSE(Window().Logging());
+    EXPECT_TRUE(Window().ChosenLogPath().isEmpty());
+    EXPECT_FALSE(Window().Timestamps());
 }
 
 TEST_F(SettingsRestore, NamedPortOpensOnceTheWindowIsUp)

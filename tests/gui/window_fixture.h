@@ -26,6 +26,8 @@ public:
     QString NextOpenFile;
     QString NextDirectory;
     QString LastDirectoryTitle;
+    QString NextSaveFile;
+    QString LastSaveStart;
 
     void MessageBox(QWidget*, const QString& caption, const QString& text, TMessageIcon icon,
         const QString& detail) override
@@ -37,6 +39,11 @@ public:
     {
         LastDirectoryTitle = title;
         return NextDirectory;
+    }
+    QString SaveFileName(QWidget*, const QString&, const QString& start) override
+    {
+        LastSaveStart = start;
+        return NextSaveFile;
     }
 };
 

@@ -1,0 +1,172 @@
+#include "app/panel/receive_section.h"
+
+#include "app/receive/receive_view.h"
+
+#include <QCheckBox>
+#include <QColor>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+namespace {
+
+QSpinBox* NumberBox(const char* name, int least, int most, int initial, QWidget* parent)
+{
+    auto* box = new QSpinBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setRange(least, most);
+    box->setValue(initial);
+    // Typing a number takes effect when it is complete, not at each digit.
+    box->setKeyboardTracking(false);
+    return box;
+}
+
+QLabel* BuddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+} // namespace
+
+TReceiveSection::TReceiveSection(QWidget* parent)
+    : QGroupBox(QStringLiteral("Receive"), parent)
+{
+    setObjectName(QStringLiteral("gbReceive"));
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(6, 4, 6, 6);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(4);
+    AddLogRows();
+    AddStampRows();
+    AddEchoRow();
+    FAutoClearRows = NumberBox("seAutoClearRows", 10, 1000000, DefaultAutoClearRows, this);
+    FAutoClearRows->setSuffix(QStringLiteral(" rows"));
+    FAutoClearRows->setToolTip(QStringLiteral("With Auto Clear on, the pane empties past this"));
+    grid->addWidget(BuddyLabel(QStringLiteral("Auto Clear &at"), FAutoClearRows, this), 5, 0);
+    grid->addWidget(FAutoClearRows, 5, 1, 1, 2);
+    connect(FAutoClearRows, &QSpinBox::valueChanged, this, &TReceiveSection::AutoClearRowsChanged);
+}
+
+void TReceiveSection::AddLogRows()
+{
+    auto* grid = static_cast<QGridLayout*>(layout());
+    FLog = new QCheckBox(QStringLiteral("Lo&g to file"), this);
+    FLog->setObjectName(QStringLiteral("cbLog"));
+    FLog->setToolTip(QStringLiteral("Appends every received byte to the file"));
+    FLogPath = new QLineEdit(this);
+    FLogPath->setObjectName(QStringLiteral("edLogPath"));
+    FLogPath->setReadOnly(true);
+    FPickLog = new QPushButton(QStringLiteral("\u2026"), this);
+    FPickLog->setObjectName(QStringLiteral("btnLogPath"));
+    FPickLog->setToolTip(QStringLiteral("Choose the log file"));
+    FPickLog->setFixedWidth(28);
+    grid->addWidget(FLog, 0, 0, 1, 3);
+    grid->addWidget(FLogPath, 1, 0, 1, 2);
+    grid->addWidget(FPickLog, 1, 2);
+    connect(FLog, &QCheckBox::clicked, this, &TReceiveSection::LoggingClicked);
+    connect(FPickLog, &QPushButton::clicked, this, &TReceiveSection::LogPathClicked);
+}
+
+void TReceiveSection::AddStampRows()
+{
+    auto* grid = static_cast<QGridLayout*>(layout());
+    FTimestamps = new QCheckBox(QStringLiteral("T&imestamps"), this);
+    FTimestamps->setObjectName(QStringLiteral("cbTimestamps"));
+    FTimestamps->setToolTip(QStringLiteral("Each line, or each packet in hex, starts with the "
+                                           "time it was read"));
+    FPacketGap = NumberBox("sePacketGap", 1, 10000, DefaultPacketGapMs, this);
+    FPacketGap->setSuffix(QStringLiteral(" ms"));
+    FPacketGap->setToolTip(
+        QStringLiteral("In hex, bytes after a longer pause start a new stamped row"));
+    grid->addWidget(FTimestamps, 2, 0, 1, 3);
+    grid->addWidget(BuddyLabel(QStringLiteral("Packet ga&p"), FPacketGap, this), 3, 0);
+    grid->addWidget(FPacketGap, 3, 1, 1, 2);
+    connect(FTimestamps, &QCheckBox::clicked, this, &TReceiveSection::TimestampsClicked);
+    connect(FPacketGap, &QSpinBox::valueChanged, this, &TReceiveSection::PacketGapChanged);
+}
+
+void TReceiveSection::AddEchoRow()
+{
+    auto* grid = static_cast<QGridLayout*>(layout());
+    FShowSent = new QCheckBox(QStringLiteral("Sho&w sent"), this);
+    FShowSent->setObjectName(QStringLiteral("cbShowSent"));
+    FShowSent->setToolTip(QStringLiteral("Shows what is sent in the receive pane"));
+    auto* legend = new QLabel(this);
+    legend->setObjectName(QStringLiteral("lbSentLegend"));
+    legend->setTextFormat(Qt::RichText);
+    legend->setText(QStringLiteral("<span style=\"color:%1\">sent</span> / received")
+                        .arg(QColor::fromRgb(TReceiveView::SentRgb).name()));
+    grid->addWidget(FShowSent, 4, 0);
+    grid->addWidget(legend, 4, 1, 1, 2);
+    connect(FShowSent, &QCheckBox::clicked, this, &TReceiveSection::ShowSentClicked);
+}
+
+bool TReceiveSection::Logging() const
+{
+    return FLog->isChecked();
+}
+
+void TReceiveSection::SetLogging(bool on)
+{
+    FLog->setChecked(on);
+}
+
+QString TReceiveSection::LogPath() const
+{
+    return FLogPath->text();
+}
+
+void TReceiveSection::SetLogPath(const QString& path)
+{
+    FLogPath->setText(path);
+    FLogPath->setToolTip(path);
+    FLogPath->setCursorPosition(int(path.size())); // the file name shows
+}
+
+bool TReceiveSection::Timestamps() const
+{
+    return FTimestamps->isChecked();
+}
+
+void TReceiveSection::SetTimestamps(bool on)
+{
+    FTimestamps->setChecked(on);
+}
+
+int TReceiveSection::PacketGapMs() const
+{
+    return FPacketGap->value();
+}
+
+void TReceiveSection::SetPacketGapMs(int ms)
+{
+    const QSignalBlocker quiet(FPacketGap);
+    FPacketGap->setValue(ms);
+}
+
+bool TReceiveSection::ShowSent() const
+{
+    return FShowSent->isChecked();
+}
+
+void TReceiveSection::SetShowSent(bool on)
+{
+    FShowSent->setChecked(on);
+}
+
+int TReceiveSection::AutoClearRows() const
+{
+    return FAutoClearRows->value();
+}
+
+void TReceiveSection::SetAutoClearRows(int rows)
+{
+    const QSignalBlocker quiet(FAutoClearRows);
+    FAutoClearRows->setValue(rows);
+}

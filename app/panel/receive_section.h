@@ -1,0 +1,55 @@
+#pragma once
+// The side panel's "Receive" section: the continuous log and its file, timestamps with the hex
+// display's packet gap, the echo of sent bytes and the pane's row bound. It only shows and
+// reports choices; the window acts on them.
+
+#include <QGroupBox>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+class TReceiveSection : public QGroupBox {
+    Q_OBJECT
+public:
+    static constexpr int DefaultPacketGapMs = 20;
+    static constexpr int DefaultAutoClearRows = 50;
+
+    explicit TReceiveSection(QWidget* parent = nullptr);
+
+    bool Logging() const;
+    void SetLogging(bool on);
+    QString LogPath() const;
+    void SetLogPath(const QString& path);
+    bool Timestamps() const;
+    void SetTimestamps(bool on);
+    int PacketGapMs() const;
+    void SetPacketGapMs(int ms);
+    bool ShowSent() const;
+    void SetShowSent(bool on);
+    int AutoClearRows() const;
+    void SetAutoClearRows(int rows);
+
+signals:
+    // The user's choices; none is sent for a change made from code.
+    void LoggingClicked();
+    void LogPathClicked();
+    void TimestampsClicked();
+    void PacketGapChanged();
+    void ShowSentClicked();
+    void AutoClearRowsChanged();
+
+private:
+    void AddLogRows();
+    void AddStampRows();
+    void AddEchoRow();
+
+    QCheckBox* FLog = nullptr;
+    QLineEdit* FLogPath = nullptr;
+    QPushButton* FPickLog = nullptr;
+    QCheckBox* FTimestamps = nullptr;
+    QSpinBox* FPacketGap = nullptr;
+    QCheckBox* FShowSent = nullptr;
+    QSpinBox* FAutoClearRows = nullptr;
+};
