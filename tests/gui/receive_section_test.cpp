@@ -6,7 +6,9 @@
 #include "app/files/save_data.h"
 #include "app/panel/receive_section.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -32,6 +34,16 @@ QByteArray FileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// True while this process holds the file open.
+bool HeldOpen(const QString& path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files))
+        if (fd.symLinkTarget() == target)
+            return true;
+    return false;
 }
 
 // Milliseconds since midnight of a stamp "hh:mm:ss.zzz ".
@@ -128,8 +140,7 @@ TEST_F(ReceiveSectionTest, LogEqualsWhatWasSentThroughAFloodStopShowHexClearAndA
     ASSERT_NO_FATAL_FAILURE(arrive(QByteArray("\r\nlast\0line\n", 12)));
     FPty.Close();
     ASSERT_TRUE(WaitFor([&] { return !Window().Comm1().IsOpen(); }));
-    // Flushed and closed at the hang-up, not at the next timed write.
-    ASSERT_TRUE(WaitFor([&] { return QFile(path).size() == sent.size(); }));
+    ASSERT_TRUE(WaitFor([&] { return !HeldOpen(path); })) << "closed at the hang-up";
     EXPECT_TRUE(FileBytes(path) == sent);
     EXPECT_EQ(Window().RXNum(), sent.size());
     EXPECT_TRUE(Window().Logging()) << "logging goes on at the next opening";
@@ -153,14 +164,18 @@ TEST_F(ReceiveSectionTest, AnExistingLogIsAppendedToAndAChosenFileIsKept)
     EXPECT_EQ(Window().LogPath(), path) << "a chosen file is kept when the box is ticked";
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(Arrive("one"));
+    EXPECT_TRUE(HeldOpen(path));
     QTest::mouseClick(Ui().btnSwitch, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return FileBytes(path) == "before\none"; }));
+    ASSERT_TRUE(WaitFor([&] { return !HeldOpen(path); })) << "closed at Close COM";
+    EXPECT_EQ(FileBytes(path), "before\none");
     QTest::mouseClick(Ui().btnSwitch, Qt::LeftButton);
     ASSERT_NO_FATAL_FAILURE(Arrive("two"));
-    QTest::mouseClick(Ui().btnSwitch, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return FileBytes(path) == "before\nonetwo"; }))
-        << FileBytes(path).toStdString();
     EXPECT_TRUE(FDialogs.Boxes.empty());
+    // At exit, what is buffered is written before the window goes.
+    FControls.reset();
+    FWindow.reset();
+    EXPECT_FALSE(HeldOpen(path));
+    EXPECT_EQ(FileBytes(path), "before\nonetwo");
 }
 
 // The full device and a folder that is not there: the status line says so, logging stops and
