@@ -27,6 +27,7 @@ class QMenu;
 class QPushButton;
 class TCommPump;
 class TDialogs;
+class TFindBar;
 class TSendQueue;
 struct TSendEnd;
 class TLineSection;
@@ -112,6 +113,9 @@ public:
     void btnBreakClick();
     void Comm1ModemStateChange(TComm& Sender, uint32_t ModemEvent);
     void Comm1LineErrors(TComm& Sender, const TLineErrorMark* Marks, size_t Count);
+    // The receive pane's context menu: Copy, Select All, Find..., Clear, Save Data; owned by the
+    // caller.
+    QMenu* CreatePaneMenu(QWidget* parent);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -122,6 +126,7 @@ protected:
 private:
     void ConnectHandlers();
     void BuildSystemMenu();
+    void BuildPaneTools();
     void SetSwitchState(bool open);
     void ShowStatus();
     void SetStatus(const QString& text);
@@ -176,6 +181,7 @@ private:
     std::array<QPixmap, 2> ImageList1;
     QMenu* FSystemMenu = nullptr; // owned by the window
     TSendQueue* FSendQueue = nullptr; // owned by the window; made at the first send
+    TFindBar* FFindBar = nullptr; // owned by the receive pane
     bool FSendNotice = false; // the status line tells of a refused send
     TReceiveTextDecoder FDecoder;
     TDecodedText FDecoded;
