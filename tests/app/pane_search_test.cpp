@@ -95,6 +95,13 @@ TEST(PaneSearch, FindsWhatIsShownInTextAndHex)
         { "hex from the low digit", { { {}, QByteArray("\x12\x21\x12") } }, u"2 2"_qs, false,
             { 1 } },
         { "space then digit", { { {}, QByteArray("\x12\x34") } }, u" 3"_qs, false, { 2 } },
+        { "inside a long text run", { { u"needlf "_qs.repeated(50) + u"NEEDLE needle"_qs, {} } },
+            u"needle"_qs, false, { 350, 357 } },
+        { "inside a long hex run",
+            { { {},
+                QByteArray("\x12\x34\x56").repeated(40) + QByteArray("\x12\x34\x57")
+                    + QByteArray("\x12\x34\x56").repeated(40) } },
+            u"12 34 57"_qs, false, { 360 } },
         { "across a hex chunk boundary", { { {}, zeros + QByteArray("\xAB\xCD") } }, u"ab cd"_qs,
             false, { 3 * (Chunk - 1) } },
         { "across a text chunk boundary",
