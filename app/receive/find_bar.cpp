@@ -118,35 +118,32 @@ void TFindBar::Step(bool forward)
     if (!isVisible())
         Open();
     const TPaneSearch search(FField->text(), FMatchCase->isChecked());
-    const qsizetype length = FPane.TextLength();
-    const bool current = FMatch >= 0 && FMatch < length;
-    const qsizetype match = forward
-        ? search.FindNext(FPane.Content(), current ? FMatch + 1 : Origin())
-        : search.FindPrevious(FPane.Content(), current ? FMatch : Origin());
-    ShowMatch(search, match);
+    const bool current = FMatch >= 0 && FMatch < FPane.TextLength();
+    ShowMatch(search,
+        forward ? search.StepNext(FPane.Content(), current ? FMatch + 1 : Origin())
+                : search.StepPrevious(FPane.Content(), current ? FMatch : Origin()));
 }
 
 void TFindBar::Search(qsizetype from)
 {
     const TPaneSearch search(FField->text(), FMatchCase->isChecked());
-    ShowMatch(search, search.FindNext(FPane.Content(), from));
+    ShowMatch(search, search.StepNext(FPane.Content(), from));
 }
 
-void TFindBar::ShowMatch(const TPaneSearch& search, qsizetype match)
+void TFindBar::ShowMatch(const TPaneSearch& search, const TPaneSearch::TStep& step)
 {
-    FMatch = match;
+    FMatch = step.Match;
     if (search.Length() == 0) {
         FCount->clear();
         return;
     }
-    if (match < 0) {
+    if (step.Match < 0) {
         FCount->setText(QStringLiteral("No matches"));
         return;
     }
-    const TPaneSearch::TCount count = search.Count(FPane.Content(), match);
-    FCount->setText(QStringLiteral("%1 of %2").arg(count.Before + 1).arg(count.Total));
-    FPane.SetSelection(match, match + search.Length());
-    FPane.ScrollToPosition(match);
+    FCount->setText(QStringLiteral("%1 of %2").arg(step.Rank + 1).arg(step.Total));
+    FPane.SetSelection(step.Match, step.Match + search.Length());
+    FPane.ScrollToPosition(step.Match);
 }
 
 // Where a search without a match shown starts: the selection, else the first row in view.

@@ -6,6 +6,8 @@
 // gives the focus back. The pane may keep receiving meanwhile: each step searches and counts the
 // text as it is then. Used from the user-interface thread only.
 
+#include "app/receive/pane_search.h"
+
 #include <QFrame>
 #include <QPointer>
 
@@ -14,7 +16,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
-class TPaneSearch;
 class TReceiveView;
 
 class TFindBar : public QFrame {
@@ -40,7 +41,7 @@ private:
     void AddShortcuts(QWidget& window);
     void Step(bool forward);
     void Search(qsizetype from);
-    void ShowMatch(const TPaneSearch& search, qsizetype match);
+    void ShowMatch(const TPaneSearch& search, const TPaneSearch::TStep& step);
     qsizetype Origin() const;
     void Place();
 

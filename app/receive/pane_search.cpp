@@ -97,15 +97,52 @@ qsizetype TPaneSearch::LastIn(const TReceiveText& text, qsizetype from, qsizetyp
     return found;
 }
 
-TPaneSearch::TCount TPaneSearch::Count(const TReceiveText& text, qsizetype pos) const
+// All matches seen from one position.
+struct TPaneSearch::TSurvey {
+    qsizetype First = -1, Last = -1; // of all matches
+    qsizetype Next = -1; // the first at or after the position
+    qsizetype Previous = -1; // the last before it
+    TCount Count;
+};
+
+TPaneSearch::TSurvey TPaneSearch::Survey(const TReceiveText& text, qsizetype pos) const
 {
-    TCount count;
+    TSurvey survey;
     Scan(text, 0, text.Length(), [&](qsizetype at) {
-        ++count.Total;
-        count.Before += at < pos ? 1 : 0;
+        if (survey.First < 0)
+            survey.First = at;
+        survey.Last = at;
+        if (at < pos) {
+            survey.Previous = at;
+            ++survey.Count.Before;
+        } else if (survey.Next < 0) {
+            survey.Next = at;
+        }
+        ++survey.Count.Total;
         return true;
     });
-    return count;
+    return survey;
+}
+
+TPaneSearch::TCount TPaneSearch::Count(const TReceiveText& text, qsizetype pos) const
+{
+    return Survey(text, pos).Count;
+}
+
+TPaneSearch::TStep TPaneSearch::StepNext(const TReceiveText& text, qsizetype from) const
+{
+    const TSurvey s = Survey(text, from);
+    if (s.Next >= 0)
+        return { s.Next, s.Count.Before, s.Count.Total };
+    return { s.First, 0, s.Count.Total };
+}
+
+TPaneSearch::TStep TPaneSearch::StepPrevious(const TReceiveText& text, qsizetype before) const
+{
+    const TSurvey s = Survey(text, before);
+    if (s.Previous >= 0)
+        return { s.Previous, s.Count.Before - 1, s.Count.Total };
+    return { s.Last, std::max<qsizetype>(0, s.Count.Total - 1), s.Count.Total };
 }
 
 // Calls f(pos) for each match starting in [from, to), in text order, until f returns false;

@@ -31,6 +31,17 @@ public:
     };
     TCount Count(const TReceiveText& text, qsizetype pos) const;
 
+    // What a step of the find bar shows, from one pass over the whole text: the match that
+    // FindNext(from) or FindPrevious(before) gives, its rank among all matches (from 0), and
+    // their number.
+    struct TStep {
+        qsizetype Match = -1;
+        qsizetype Rank = 0;
+        qsizetype Total = 0;
+    };
+    TStep StepNext(const TReceiveText& text, qsizetype from) const;
+    TStep StepPrevious(const TReceiveText& text, qsizetype before) const;
+
 private:
     // A test of one hex byte: (byte & Mask) == Value.
     struct TByteTest {
@@ -52,6 +63,8 @@ private:
     bool HexMatches(const uint8_t* bytes, int phase) const;
     bool MatchesAt(const TReceiveText& text, qsizetype pos) const;
     qsizetype LastIn(const TReceiveText& text, qsizetype from, qsizetype to) const;
+    struct TSurvey;
+    TSurvey Survey(const TReceiveText& text, qsizetype pos) const;
 
     bool FMatchCase;
     std::vector<char16_t> FKeys; // the needle, folded unless matching case

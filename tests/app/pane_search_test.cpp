@@ -65,6 +65,18 @@ void CheckAt(const TPaneSearch& search, const TReceiveText& text,
     const TPaneSearch::TCount count = search.Count(text, pos);
     EXPECT_EQ(count.Total, qsizetype(expected.size()));
     EXPECT_EQ(count.Before, after - expected.begin()) << "before " << pos;
+    // One pass gives the same match with its rank.
+    const auto rank = [&](qsizetype match) {
+        return std::lower_bound(expected.begin(), expected.end(), match) - expected.begin();
+    };
+    const TPaneSearch::TStep forward = search.StepNext(text, pos);
+    EXPECT_EQ(forward.Match, next);
+    EXPECT_EQ(forward.Total, qsizetype(expected.size()));
+    EXPECT_EQ(forward.Rank, next >= 0 ? rank(next) : 0) << "rank of the next from " << pos;
+    const TPaneSearch::TStep backward = search.StepPrevious(text, pos);
+    EXPECT_EQ(backward.Match, previous);
+    EXPECT_EQ(backward.Rank, previous >= 0 ? rank(previous) : 0)
+        << "rank of the previous before " << pos;
 }
 
 constexpr qsizetype Chunk = TReceiveText::ChunkBytes;
