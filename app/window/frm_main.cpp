@@ -83,6 +83,7 @@ TFrmMain::TFrmMain(TDialogs& dialogs, TFrmMainOptions options, QWidget* parent)
     FPump = std::make_unique<TCommPump>(comm1);
     BuildSystemMenu();
     BuildSidePanel();
+    BuildPaneTools();
     ConnectHandlers();
     FormCreate();
 }

@@ -28,6 +28,7 @@ class QMenu;
 class QPushButton;
 class TCommPump;
 class TDialogs;
+class TFindBar;
 class TSendQueue;
 struct TSendEnd;
 class TLineSection;
@@ -115,6 +116,9 @@ public:
     void btnBreakClick();
     void Comm1ModemStateChange(TComm& Sender, uint32_t ModemEvent);
     void Comm1LineErrors(TComm& Sender, const TLineErrorMark* Marks, size_t Count);
+    // The receive pane's context menu: Copy, Select All, Find..., Clear, Save Data; owned by the
+    // caller.
+    QMenu* CreatePaneMenu(QWidget* parent);
 
     // The "Receive" section: the continuous log, stamps, echo and the pane's row bound. Setters
     // act as the user's change would. The log is written while the port is open and the box is
@@ -149,6 +153,7 @@ protected:
 private:
     void ConnectHandlers();
     void BuildSystemMenu();
+    void BuildPaneTools();
     void SetSwitchState(bool open);
     void ShowStatus();
     void SetStatus(const QString& text);
@@ -214,6 +219,7 @@ private:
     std::array<QPixmap, 2> ImageList1;
     QMenu* FSystemMenu = nullptr; // owned by the window
     TSendQueue* FSendQueue = nullptr; // owned by the window; made at the first send
+    TFindBar* FFindBar = nullptr; // owned by the receive pane
     bool FSendNotice = false; // the status line tells of a refused send
     TReceiveTextDecoder FDecoder;
     TDecodedText FDecoded;
