@@ -9,6 +9,7 @@
 #include "serial/comm.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -28,6 +29,8 @@ class QPushButton;
 class TCommPump;
 class TDialogs;
 class TSendQueue;
+class TSendSection;
+struct TEscaped;
 struct TSendEnd;
 class TLineSection;
 class TPortBox;
@@ -124,6 +127,8 @@ private:
     void BuildSystemMenu();
     void SetSwitchState(bool open);
     void ShowStatus();
+    // What the status line says of the port when nothing else is to be told.
+    QString PortStatusText() const;
     void SetStatus(const QString& text);
     void ShowRxNum();
     void ShowTxNum();
@@ -140,6 +145,12 @@ private:
     void SendFile(const QString& fileName);
     TSendQueue& SendQueue();
     void SendEnded(const TSendEnd& end);
+    // Typed text as sent: escapes (when chosen) made bytes, the chosen line end added.
+    QByteArray TypedBytes(const QString& text, TEscaped& escaped) const;
+    void ShowEscapeNotice(const TEscaped& escaped, const QString& text);
+    void SendProgress(qint64 sent, qint64 total);
+    void EndSendProgress();
+    void btnCancelSendClick();
     void ComboBox2Typed();
     bool ComboBox2KeyPress(QChar Key);
     // True when the key must not reach the baud box.
@@ -192,6 +203,13 @@ private:
     TSidePanel* FSidePanel = nullptr;
     TLineSection* FLineSection = nullptr;
     TPortSection* FPortSection = nullptr;
+    TSendSection* FSendSection = nullptr;
+    // The file whose progress shows, since when, and the progress the status line shows last.
+    QString FProgressFile;
+    QElapsedTimer FProgressClock;
+    QElapsedTimer FProgressShown;
+    QString FProgressStatus;
+    bool FEscapeNotice = false; // the status line tells of invalid escapes
     std::unique_ptr<TPortBox> FPortBox;
     std::unique_ptr<TReconnectWatch> FReconnect;
     TPortIdentity FPortIdentity;

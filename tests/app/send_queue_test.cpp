@@ -15,7 +15,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -178,6 +180,71 @@ TEST_F(SendQueueTest, CancelKeepsWhatWasHandedOverAndDropsTheRest)
     FFake->UnblockWrites();
     FQueue->AddText("after");
     const QByteArray expected = text.Sent.left(FEnds[0].Sent) + "after";
+    ASSERT_TRUE(WaitFor([&] { return Written().size() >= expected.size(); }));
+    EXPECT_TRUE(Written() == expected);
+}
+
+// A paced file goes one character, or one line, at a time, and each piece only once the device
+// has taken the one before: the writer never holds more than one piece.
+TEST_F(SendQueueTest, PacedFileGoesOutOnePieceAtATimeBehindTheDevice)
+{
+    const struct {
+        TPacing pacing;
+        bool byLine;
+    } rows[] = {
+        { { 1, 0 }, false },
+        { { 0, 1 }, true },
+        { { 1, 3 }, false },
+    };
+    Start();
+    const TTextFile text = MakeTextFile(600);
+    const QString path = WriteFile(text.File);
+    for (const auto& row : rows) {
+        const QByteArray before = Written();
+        std::vector<QByteArray> pieces;
+        qsizetype unwritten = 0; // handed over before a piece and not yet on the device
+        QObject::connect(
+            FQueue.get(), &TSendQueue::PieceHandedOver, FQueue.get(), [&](QByteArrayView bytes) {
+                const qsizetype handed = std::accumulate(pieces.begin(), pieces.end(), qsizetype(0),
+                    [](qsizetype n, const QByteArray& p) { return n + p.size(); });
+                unwritten = std::max(unwritten, before.size() + handed - Written().size());
+                pieces.emplace_back(bytes.toByteArray());
+            });
+        FEnds.clear();
+        FQueue->AddFile(path, row.pacing);
+        ASSERT_TRUE(WaitFor([&] { return !FEnds.empty(); }));
+        QObject::disconnect(FQueue.get(), &TSendQueue::PieceHandedOver, nullptr, nullptr);
+        EXPECT_EQ(FEnds[0].Kind, TSendEnd::TKind::Done);
+        EXPECT_EQ(unwritten, 0) << "a piece went before the one ahead of it was written";
+        QByteArray joined;
+        for (const QByteArray& piece : pieces) {
+            joined += piece;
+            if (row.byLine)
+                EXPECT_TRUE(piece.endsWith("\r\n") && piece.count('\n') == 1) << piece.data();
+            else
+                EXPECT_EQ(piece.size(), 1);
+        }
+        EXPECT_TRUE(joined == text.Sent);
+        ASSERT_TRUE(WaitFor([&] { return Written().size() >= before.size() + text.Sent.size(); }));
+        EXPECT_TRUE(Written() == before + text.Sent);
+    }
+}
+
+TEST_F(SendQueueTest, CancelOfAPacedFileLeavesNothingInTheWriter)
+{
+    Start();
+    const TTextFile text = MakeTextFile(20000);
+    FQueue->AddFile(WriteFile(text.File), { 1, 0 });
+    ASSERT_TRUE(WaitFor([&] { return FHanded >= 20; }));
+    FQueue->Cancel();
+    ASSERT_EQ(FEnds.size(), 1u);
+    EXPECT_EQ(FEnds[0].Kind, TSendEnd::TKind::Cancelled);
+    EXPECT_EQ(FEnds[0].Sent, FHanded);
+    EXPECT_LT(FHanded, text.Sent.size());
+    // At most the last character may still be on its way to the device.
+    EXPECT_GE(Written().size(), FHanded - 1);
+    const QByteArray expected = text.Sent.left(FHanded) + "after";
+    FQueue->AddText("after");
     ASSERT_TRUE(WaitFor([&] { return Written().size() >= expected.size(); }));
     EXPECT_TRUE(Written() == expected);
 }

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSpinBox>
 
 #include <memory>
 
@@ -106,6 +107,11 @@ protected:
                 .arg(comm.Outx_CtsFlow())
                 .arg(static_cast<int>(comm.DtrControl()))
                 .arg(static_cast<int>(comm.RtsControl())),
+            QStringLiteral("line end=%1 escapes=%2 delays=%3/%4")
+                .arg(Control<QComboBox>("cmbLineEnd")->currentText())
+                .arg(Control<QCheckBox>("cbEscapes")->isChecked())
+                .arg(Control<QSpinBox>("spCharDelay")->value())
+                .arg(Control<QSpinBox>("spLineDelay")->value()),
             QStringLiteral("flow=%1 dtr=%2 rts=%3 reconnect=%4 panel=%5")
                 .arg(static_cast<int>(Window().FlowControl()))
                 .arg(Window().Dtr())
@@ -118,6 +124,13 @@ protected:
     template <typename T> T* Control(const char* name)
     {
         return TFormControls::Find<T>(Window(), name);
+    }
+
+    static void TypeNumber(QSpinBox* box, const char* digits)
+    {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(digits));
     }
 
     // Clicks the box's indicator: the middle of a wide check box is beyond its text.
@@ -169,6 +182,10 @@ TEST_F(SettingsRestore, ChoicesComeBackAtTheNextStart)
     Pick(Control<QComboBox>("cmbFlow"), static_cast<int>(TFlowControl::RtsCts));
     Tick(Control<QCheckBox>("cbDtr"));
     Tick(Control<QCheckBox>("cbReconnect"));
+    Pick(Control<QComboBox>("cmbLineEnd"), static_cast<int>(TLineEnd::CRLF));
+    Tick(Control<QCheckBox>("cbEscapes"));
+    TypeNumber(Control<QSpinBox>("spCharDelay"), "15");
+    TypeNumber(Control<QSpinBox>("spLineDelay"), "200");
     Window().setGeometry(QRect(QPoint(37, 41), Window().size() + QSize(60, 30)));
     const QStringList chosen = Snapshot();
     const QRect geometry = Window().geometry();
@@ -205,6 +222,14 @@ TEST_F(SettingsRestore, EachChoiceIsWrittenWhenMade)
     Tick(Ui().cbRecHex);
     EXPECT_TRUE(ReadConfig().ReceiveHex);
     EXPECT_EQ(ReadConfig().Parity, TParity::Odd);
+    Window().SetPanelShown(true);
+    Pick(Control<QComboBox>("cmbLineEnd"), static_cast<int>(TLineEnd::LF));
+    EXPECT_EQ(ReadConfig().LineEnd, TLineEnd::LF);
+    Tick(Control<QCheckBox>("cbEscapes"));
+    EXPECT_TRUE(ReadConfig().Escapes);
+    TypeNumber(Control<QSpinBox>("spLineDelay"), "30");
+    EXPECT_EQ(ReadConfig().LineDelay, 30);
+    EXPECT_EQ(ReadConfig().CharDelay, 0);
 }
 
 TEST_F(SettingsRestore, TypedRateComesBackTyped)
