@@ -9,6 +9,7 @@
 #include "support/text_file.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -68,6 +69,21 @@ protected:
     static bool WaitFor(const std::function<bool()>& condition)
     {
         return QTest::qWaitFor(condition, 10000);
+    }
+    // As WaitFor, running the event loop itself: qWaitFor sleeps 10 ms between its turns,
+    // longer than a paced send's pauses.
+    static bool RunUntil(const std::function<bool()>& condition)
+    {
+        QEventLoop loop;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            if (condition())
+                loop.quit();
+        });
+        check.start(1);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        return condition();
     }
     // Waits for `ticks` ticks of a timer of our own: the event loop runs meanwhile.
     static bool TimerTicks(int ticks)
@@ -212,7 +228,7 @@ TEST_F(SendQueueTest, PacedFileGoesOutOnePieceAtATimeBehindTheDevice)
             });
         FEnds.clear();
         FQueue->AddFile(path, row.pacing);
-        ASSERT_TRUE(WaitFor([&] { return !FEnds.empty(); }));
+        ASSERT_TRUE(RunUntil([&] { return !FEnds.empty(); }));
         QObject::disconnect(FQueue.get(), &TSendQueue::PieceHandedOver, nullptr, nullptr);
         EXPECT_EQ(FEnds[0].Kind, TSendEnd::TKind::Done);
         EXPECT_EQ(unwritten, 0) << "a piece went before the one ahead of it was written";
@@ -234,8 +250,13 @@ TEST_F(SendQueueTest, CancelOfAPacedFileLeavesNothingInTheWriter)
 {
     Start();
     const TTextFile text = MakeTextFile(20000);
+    FFake->BlockWrites();
     FQueue->AddFile(WriteFile(text.File), { 1, 0 });
-    ASSERT_TRUE(WaitFor([&] { return FHanded >= 20; }));
+    // Pauses pass, but while the device takes nothing the writer keeps its one character.
+    ASSERT_TRUE(TimerTicks(5));
+    EXPECT_EQ(FHanded, 1);
+    FFake->UnblockWrites();
+    ASSERT_TRUE(RunUntil([&] { return FHanded >= 20; }));
     FQueue->Cancel();
     ASSERT_EQ(FEnds.size(), 1u);
     EXPECT_EQ(FEnds[0].Kind, TSendEnd::TKind::Cancelled);
