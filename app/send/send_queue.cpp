@@ -78,6 +78,7 @@ void TSendQueue::Cancel()
 {
     if (Busy())
         StopAll(TSendEnd::TKind::Cancelled);
+    (void)FComm.PurgeWrite();
 }
 
 // Hands over pieces until the sources are used up, the port refuses, the writer holds enough,

@@ -57,8 +57,8 @@ public:
     QString FirstFileName() const;
     // The writer's queue ran empty: there is room again.
     void Room();
-    // Drops everything not handed over yet; Ended reports it with Cancelled. What the writer
-    // already holds still goes out: one piece of a paced file, up to InFlightBytes otherwise.
+    // Drops everything not handed over yet, and has the port drop what its writer still holds
+    // (TComm::PurgeWrite); Ended reports the sources with Cancelled.
     void Cancel();
 
 signals:

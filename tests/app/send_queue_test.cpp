@@ -181,7 +181,7 @@ TEST_F(SendQueueTest, PortClosedMidSendReportsBytesSentOfAllThatWasQueued)
     EXPECT_FALSE(FQueue->Busy());
 }
 
-TEST_F(SendQueueTest, CancelKeepsWhatWasHandedOverAndDropsTheRest)
+TEST_F(SendQueueTest, CancelDropsEvenWhatTheWriterHolds)
 {
     Start();
     const TTextFile text = MakeTextFile(1 << 20);
@@ -192,12 +192,12 @@ TEST_F(SendQueueTest, CancelKeepsWhatWasHandedOverAndDropsTheRest)
     ASSERT_EQ(FEnds.size(), 1u);
     EXPECT_EQ(FEnds[0].Kind, TSendEnd::TKind::Cancelled);
     EXPECT_EQ(FEnds[0].Sent, FHanded);
-    // What was handed over still goes out, and nothing after it; a later send follows it.
+    // The device took nothing before the cancel, so nothing of the file goes out after it; a
+    // later send goes out at once.
     FFake->UnblockWrites();
     FQueue->AddText("after");
-    const QByteArray expected = text.Sent.left(FEnds[0].Sent) + "after";
-    ASSERT_TRUE(WaitFor([&] { return Written().size() >= expected.size(); }));
-    EXPECT_TRUE(Written() == expected);
+    ASSERT_TRUE(WaitFor([&] { return Written().size() >= 5; }));
+    EXPECT_EQ(Written(), QByteArray("after"));
 }
 
 // A paced file goes one character, or one line, at a time, and each piece only once the device
@@ -262,12 +262,14 @@ TEST_F(SendQueueTest, CancelOfAPacedFileLeavesNothingInTheWriter)
     EXPECT_EQ(FEnds[0].Kind, TSendEnd::TKind::Cancelled);
     EXPECT_EQ(FEnds[0].Sent, FHanded);
     EXPECT_LT(FHanded, text.Sent.size());
-    // At most the last character may still be on its way to the device.
-    EXPECT_GE(Written().size(), FHanded - 1);
-    const QByteArray expected = text.Sent.left(FHanded) + "after";
+    // At most the last character was still on its way to the device; the cancel drops it.
+    const qint64 handed = FHanded;
+    const QByteArray before = Written();
+    EXPECT_GE(before.size(), handed - 1);
     FQueue->AddText("after");
-    ASSERT_TRUE(WaitFor([&] { return Written().size() >= expected.size(); }));
-    EXPECT_TRUE(Written() == expected);
+    ASSERT_TRUE(WaitFor([&] { return Written().endsWith("after"); }));
+    const QByteArray file = Written().chopped(5);
+    EXPECT_TRUE(file == before && text.Sent.startsWith(file)) << file.size() << " of " << handed;
 }
 
 TEST_F(SendQueueTest, FileThatCannotBeReadEndsWithItsReasonAndTheNextSendGoesOn)

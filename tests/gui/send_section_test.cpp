@@ -213,8 +213,8 @@ TEST_F(SendSectionTest, PacedFileArrivesWholeWithProgressThatEnds)
     ASSERT_TRUE(WaitFor([&] { return Window().StatusText() == opened; }));
 }
 
-// Cancel stops the file where it is: everything handed over before arrives, nothing after, and a
-// later send follows at once.
+// Cancel stops the file where it is: nothing of it arrives after the cancel (the one character
+// the writer may still hold is dropped), and a later send follows at once.
 TEST_F(SendSectionTest, CancelMidFileSendsNothingMoreOfIt)
 {
     Open();
@@ -226,7 +226,12 @@ TEST_F(SendSectionTest, CancelMidFileSendsNothingMoreOfIt)
     QTest::mouseClick(Find<QPushButton>("btnCancelSend"), Qt::LeftButton);
     const qint64 handed = Window().TXNum();
     ASSERT_LT(handed, text.Sent.size());
-    EXPECT_EQ(SendBarrier(first), text.Sent.left(handed) + "BARRIER");
+    const QByteArray got = SendBarrier(first);
+    ASSERT_TRUE(got.endsWith("BARRIER"));
+    const QByteArray file = got.chopped(7);
+    EXPECT_TRUE(text.Sent.startsWith(file));
+    EXPECT_GE(file.size(), handed - 1);
+    EXPECT_LE(file.size(), handed);
     const QString cancelled = QStringLiteral(" STATUS: Send cancelled: %1 of %2 bytes sent")
                                   .arg(handed)
                                   .arg(text.Sent.size());
@@ -236,8 +241,8 @@ TEST_F(SendSectionTest, CancelMidFileSendsNothingMoreOfIt)
     EXPECT_EQ(Window().TXNum(), handed + 7);
 }
 
-// Without pacing the writer may hold what it was handed; Cancel drops everything else.
-TEST_F(SendSectionTest, CancelOfAnUnpacedFileDropsWhatTheWriterDoesNotHold)
+// Without pacing the writer holds up to a few MiB handed over; Cancel drops them too.
+TEST_F(SendSectionTest, CancelOfAnUnpacedFileDropsWhatTheWriterHolds)
 {
     auto fake = std::make_shared<TFakeControl>();
     TFrmMainOptions options;
@@ -266,7 +271,8 @@ TEST_F(SendSectionTest, CancelOfAnUnpacedFileDropsWhatTheWriterDoesNotHold)
     fake->UnblockWrites();
     Ui().Memo2->setPlainText(QStringLiteral("after"));
     QTest::mouseClick(Ui().btnSend, Qt::LeftButton);
-    const QByteArray expected = text.Sent.left(handed) + "after";
+    // The device took nothing before the cancel.
+    const QByteArray expected = "after";
     auto written = [&] {
         const std::vector<uint8_t> bytes = fake->Written();
         return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
