@@ -284,10 +284,13 @@ void TFrmMain::SetSwitchState(bool open)
         Timer1.start();
     else
         Timer1.stop();
-    if (open)
+    if (open) {
         PanelPortOpened();
-    else
+    } else {
         PanelPortClosed();
+        if (FProgressDraining)
+            EndSendProgress();
+    }
 }
 
 void TFrmMain::ShowStatus()

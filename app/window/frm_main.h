@@ -149,6 +149,7 @@ private:
     QByteArray TypedBytes(const QString& text, TEscaped& escaped) const;
     void ShowEscapeNotice(const TEscaped& escaped, const QString& text);
     void SendProgress(qint64 sent, qint64 total);
+    void ShowSendDraining(const TSendEnd& end);
     void EndSendProgress();
     void btnCancelSendClick();
     void ComboBox2Typed();
@@ -210,6 +211,7 @@ private:
     QElapsedTimer FProgressShown;
     QString FProgressStatus;
     bool FEscapeNotice = false; // the status line tells of invalid escapes
+    bool FProgressDraining = false; // a file is handed over whole; the writer still holds some
     std::unique_ptr<TPortBox> FPortBox;
     std::unique_ptr<TReconnectWatch> FReconnect;
     TPortIdentity FPortIdentity;

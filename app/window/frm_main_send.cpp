@@ -112,7 +112,12 @@ TSendQueue& TFrmMain::SendQueue()
     if (FSendQueue)
         return *FSendQueue;
     FSendQueue = new TSendQueue(comm1, this);
-    comm1.OnSendDataEmpty = [this](TComm&) { FSendQueue->Room(); };
+    comm1.OnSendDataEmpty = [this](TComm&) {
+        FSendQueue->Room();
+        // A notice may be older than the last hand-overs; the flag says how it is now.
+        if (FProgressDraining && !FSendQueue->Busy() && comm1.SendDataEmpty())
+            EndSendProgress();
+    };
     connect(FSendQueue, &TSendQueue::HandedOver, this, [this](qint64 bytes) {
         FTXNum += bytes;
         ShowTxNum();
@@ -129,8 +134,16 @@ TSendQueue& TFrmMain::SendQueue()
 
 void TFrmMain::SendEnded(const TSendEnd& end)
 {
-    if (FSendQueue->FileSending().isEmpty())
-        EndSendProgress();
+    // A file handed over whole may still be in the writer, minutes of it on a slow line: its
+    // bar and Cancel stay until the writer is empty.
+    const bool draining = end.Kind == TSendEnd::TKind::Done && !end.FileName.isEmpty()
+        && comm1.IsOpen() && !comm1.SendDataEmpty();
+    if (FSendQueue->FileSending().isEmpty()) {
+        if (draining)
+            ShowSendDraining(end);
+        else
+            EndSendProgress();
+    }
     if (end.Kind == TSendEnd::TKind::Done) {
         if (FSendNotice && FSendQueue->FileSending().isEmpty()) {
             FSendNotice = false;
@@ -245,8 +258,21 @@ void TFrmMain::SendProgress(qint64 sent, qint64 total)
     FProgressShown.start();
 }
 
+void TFrmMain::ShowSendDraining(const TSendEnd& end)
+{
+    const QString text = QStringLiteral("%1 bytes handed over, going out").arg(end.Sent);
+    FSendSection->ShowProgress(1000, text);
+    FProgressDraining = true;
+    if (StatusText() != FProgressStatus && StatusText() != PortStatusText())
+        return;
+    FProgressStatus = QStringLiteral(" STATUS: Sending \"%1\": %2")
+                          .arg(QFileInfo(end.FileName).fileName(), text);
+    SetStatus(FProgressStatus);
+}
+
 void TFrmMain::EndSendProgress()
 {
+    FProgressDraining = false;
     FSendSection->HideProgress();
     FProgressFile.clear();
     if (!FProgressStatus.isEmpty() && StatusText() == FProgressStatus)
@@ -256,6 +282,12 @@ void TFrmMain::EndSendProgress()
 
 void TFrmMain::btnCancelSendClick()
 {
-    if (FSendQueue)
-        FSendQueue->Cancel();
+    if (!FSendQueue)
+        return;
+    const bool draining = FProgressDraining;
+    FSendQueue->Cancel();
+    if (draining) {
+        EndSendProgress();
+        SetStatus(QStringLiteral(" STATUS: Send cancelled: what the port still held was dropped"));
+    }
 }

@@ -86,6 +86,25 @@ protected:
         return got;
     }
 
+    // The window over the fake device, its writer's queue `limit` blocks long, opened.
+    void OpenFake(const std::shared_ptr<TFakeControl>& fake, size_t limit)
+    {
+        TFrmMainOptions options;
+        options.SysfsRoot = FSysfs.path();
+        options.SaveFolder = FHome.path() + QStringLiteral("/COMRec/");
+        options.CommEnvironment = FakeEnvironment(fake);
+        options.CommEnvironment.WriterQueueLimit = limit;
+        FWindow = std::make_unique<TFrmMain>(FDialogs, options);
+        FControls = std::make_unique<TFormControls>(*FWindow);
+        FWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));
+        Window().SetPanelShown(true);
+        Ui().ComboBox1->addItem(QStringLiteral("fake"));
+        Pick(Ui().ComboBox1, Ui().ComboBox1->count() - 1);
+        QTest::mouseClick(Ui().btnSwitch, Qt::LeftButton);
+        ASSERT_TRUE(fake->DeviceOpen());
+    }
+
     TPtyMaster FPty;
 };
 
@@ -245,20 +264,9 @@ TEST_F(SendSectionTest, CancelMidFileSendsNothingMoreOfIt)
 TEST_F(SendSectionTest, CancelOfAnUnpacedFileDropsWhatTheWriterHolds)
 {
     auto fake = std::make_shared<TFakeControl>();
-    TFrmMainOptions options;
-    options.SysfsRoot = FSysfs.path();
-    options.SaveFolder = FHome.path() + QStringLiteral("/COMRec/");
-    options.CommEnvironment = FakeEnvironment(fake);
-    options.CommEnvironment.WriterQueueLimit = 2;
-    FWindow = std::make_unique<TFrmMain>(FDialogs, options);
-    FControls = std::make_unique<TFormControls>(*FWindow);
-    FWindow->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));
-    Window().SetPanelShown(true);
-    Ui().ComboBox1->addItem(QStringLiteral("fake"));
-    Pick(Ui().ComboBox1, Ui().ComboBox1->count() - 1);
-    QTest::mouseClick(Ui().btnSwitch, Qt::LeftButton);
-    ASSERT_TRUE(fake->DeviceOpen());
+    OpenFake(fake, 2);
+    if (HasFatalFailure())
+        return;
     const TTextFile text = MakeTextFile(1 << 20, 2, 100, 'a');
     fake->BlockWrites();
     ClickSendFile(WriteFile(QStringLiteral("fast.txt"), text.File));
@@ -279,4 +287,45 @@ TEST_F(SendSectionTest, CancelOfAnUnpacedFileDropsWhatTheWriterHolds)
     };
     ASSERT_TRUE(WaitFor([&] { return written().size() >= expected.size(); }));
     EXPECT_TRUE(written() == expected);
+}
+
+// A file handed over whole may still wait in the writer: the bar and Cancel stay until the device
+// has taken it, and Cancel then drops it.
+TEST_F(SendSectionTest, ProgressStaysWhileTheWriterStillHoldsTheFile)
+{
+    auto fake = std::make_shared<TFakeControl>();
+    OpenFake(fake, TMessageQueue::DefaultLimit);
+    if (HasFatalFailure())
+        return;
+    const QString opened = Window().StatusText();
+    auto* bar = Find<QProgressBar>("pbSend");
+    auto* cancel = Find<QPushButton>("btnCancelSend");
+    auto written = [&] { return fake->Written().size(); };
+    const TTextFile text = MakeTextFile(20000, 6, 70, 'a');
+    const QString path = WriteFile(QStringLiteral("held.txt"), text.File);
+
+    fake->BlockWrites();
+    ClickSendFile(path);
+    const QString going = QStringLiteral("%1 bytes handed over, going out").arg(text.Sent.size());
+    ASSERT_TRUE(WaitFor([&] { return bar->text() == going; })) << bar->text().toStdString();
+    EXPECT_TRUE(cancel->isVisible());
+    fake->UnblockWrites();
+    ASSERT_TRUE(WaitFor([&] { return !bar->isVisible(); }));
+    EXPECT_EQ(written(), size_t(text.Sent.size()));
+    EXPECT_EQ(Window().StatusText(), opened);
+
+    fake->BlockWrites();
+    ClickSendFile(path);
+    ASSERT_TRUE(WaitFor([&] { return bar->text() == going; })) << bar->text().toStdString();
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(Window().StatusText(),
+        QStringLiteral(" STATUS: Send cancelled: what the port still held was dropped"));
+    fake->UnblockWrites();
+    Ui().Memo2->setPlainText(QStringLiteral("after"));
+    QTest::mouseClick(Ui().btnSend, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return written() >= size_t(text.Sent.size()) + 5; }));
+    const std::vector<uint8_t> bytes = fake->Written();
+    EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()))
+        == text.Sent + "after");
 }
