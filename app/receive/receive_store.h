@@ -101,6 +101,7 @@ public:
     char16_t At(qsizetype pos) const { return FText.At(pos); }
     QString Mid(qsizetype pos, qsizetype count) const { return FText.Mid(pos, count); }
     QString Text() const { return FText.Mid(0, FText.Length()); }
+    const TReceiveText& Content() const { return FText; }
 
     // All rows, the empty row after a final '\n' (where the caret sits) included; never 0.
     qsizetype RowCount() const { return FRowStarts.Size(); }

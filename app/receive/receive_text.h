@@ -51,6 +51,18 @@ public:
     // spelled out, in pieces of at most a few hundred units.
     template <class F> void ForEachSpan(qsizetype from, qsizetype to, F&& f) const;
 
+    // The stored form itself, for scans that read hex as bytes: calls f(run) for consecutive
+    // runs covering [from, to) until f returns false. A hex run holds whole received bytes, so
+    // its first unit may lie before `from` and its last after `to`.
+    struct TRun {
+        const uint8_t* Bytes;
+        qsizetype Count; // codes, or hex bytes of three units each
+        qsizetype Unit; // text position of the first code or of the first byte's first digit
+        const char16_t* Escaped; // the first Escape code's unit (text runs)
+        bool Hex;
+    };
+    template <class F> void ForEachRun(qsizetype from, qsizetype to, F&& f) const;
+
 private:
     struct TChunk {
         std::unique_ptr<uint8_t[]> Bytes;
@@ -114,5 +126,30 @@ template <class F> void TReceiveText::ForEachSpan(qsizetype from, qsizetype to, 
         }
         if (from == SegmentEnd(index))
             ++index;
+    }
+}
+
+template <class F> void TReceiveText::ForEachRun(qsizetype from, qsizetype to, F&& f) const
+{
+    if (from >= to)
+        return;
+    for (std::size_t index = SegmentOf(from); from < to; ++index) {
+        const TSegment& segment = FSegments[index];
+        const TChunk& chunk = FChunks[segment.Chunk];
+        const qsizetype end = std::min(to, SegmentEnd(index));
+        const qsizetype offset = from - segment.Unit;
+        const uint8_t* bytes = chunk.Bytes.get() + segment.Byte;
+        TRun run;
+        if (!segment.Hex) {
+            const char16_t* escaped = chunk.Escaped.data() + EscapesBefore(index, offset);
+            run = { bytes + offset, end - from, from, escaped, false };
+        } else {
+            const qsizetype first = offset / 3;
+            const qsizetype last = (end - segment.Unit + 2) / 3;
+            run = { bytes + first, last - first, segment.Unit + 3 * first, nullptr, true };
+        }
+        if (!f(run))
+            return;
+        from = end;
     }
 }

@@ -166,6 +166,11 @@ qsizetype TReceiveView::TextLength() const
     return FStore->Length();
 }
 
+const TReceiveText& TReceiveView::Content() const
+{
+    return FStore->Content();
+}
+
 void TReceiveView::SetSelection(qsizetype anchor, qsizetype caret)
 {
     FAnchor = std::clamp<qsizetype>(anchor, 0, FStore->Length());
@@ -176,6 +181,17 @@ void TReceiveView::SetSelection(qsizetype anchor, qsizetype caret)
 void TReceiveView::SelectAll()
 {
     SetSelection(0, FStore->Length());
+}
+
+void TReceiveView::ScrollToPosition(qsizetype pos)
+{
+    QScrollBar* bar = verticalScrollBar();
+    SyncWrapWidth();
+    UpdateScrollRange();
+    const qsizetype row = FStore->RowOf(std::clamp<qsizetype>(pos, 0, FStore->Length()));
+    const int visible = VisibleRows();
+    if (row < bar->value() || row >= bar->value() + visible)
+        bar->setValue(int(std::clamp<qsizetype>(row - visible / 2, 0, INT_MAX)));
 }
 
 bool TReceiveView::HasSelection() const

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -18,6 +19,7 @@
 class QMenu;
 class QPainter;
 class TReceiveStore;
+class TReceiveText;
 struct TDecodedText;
 
 class TReceiveView : public QAbstractScrollArea {
@@ -48,11 +50,16 @@ public:
     // In UTF-16 units from the start of PlainText().
     qsizetype CaretPosition() const;
     qsizetype TextLength() const;
+    // The text in its stored form, for searches that read it without a copy.
+    const TReceiveText& Content() const;
 
     // Selects from anchor to caret (either order, clamped to the text); does not scroll.
     void SetSelection(qsizetype anchor, qsizetype caret);
     void SelectAll();
+    // Scrolls the row holding pos into view, to the middle when it was out of view.
+    void ScrollToPosition(qsizetype pos);
     bool HasSelection() const;
+    qsizetype SelectionStart() const { return std::min(FAnchor, FCaret); }
     // Puts the selected text on the clipboard; without a selection the clipboard is left alone.
     void CopySelection() const;
     // Room for one row in pixels: the viewport's width less the text margins.

@@ -82,6 +82,7 @@ TFrmMain::TFrmMain(TDialogs& dialogs, TFrmMainOptions options, QWidget* parent)
     FPump = std::make_unique<TCommPump>(comm1);
     BuildSystemMenu();
     BuildSidePanel();
+    BuildPaneTools();
     ConnectHandlers();
     FormCreate();
 }

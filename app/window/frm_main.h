@@ -28,6 +28,7 @@ class QMenu;
 class QPushButton;
 class TCommPump;
 class TDialogs;
+class TFindBar;
 class TSendQueue;
 class TSendSection;
 struct TEscaped;
@@ -115,6 +116,9 @@ public:
     void btnBreakClick();
     void Comm1ModemStateChange(TComm& Sender, uint32_t ModemEvent);
     void Comm1LineErrors(TComm& Sender, const TLineErrorMark* Marks, size_t Count);
+    // The receive pane's context menu: Copy, Select All, Find..., Clear, Save Data; owned by the
+    // caller.
+    QMenu* CreatePaneMenu(QWidget* parent);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -125,6 +129,7 @@ protected:
 private:
     void ConnectHandlers();
     void BuildSystemMenu();
+    void BuildPaneTools();
     void SetSwitchState(bool open);
     void ShowStatus();
     // What the status line says of the port when nothing else is to be told.
@@ -188,6 +193,7 @@ private:
     std::array<QPixmap, 2> ImageList1;
     QMenu* FSystemMenu = nullptr; // owned by the window
     TSendQueue* FSendQueue = nullptr; // owned by the window; made at the first send
+    TFindBar* FFindBar = nullptr; // owned by the receive pane
     bool FSendNotice = false; // the status line tells of a refused send
     TReceiveTextDecoder FDecoder;
     TDecodedText FDecoded;

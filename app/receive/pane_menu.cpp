@@ -1,0 +1,19 @@
+#include "app/receive/pane_menu.h"
+
+#include "app/receive/receive_view.h"
+
+#include <QMenu>
+
+QMenu* CreatePaneMenu(TReceiveView& pane, QWidget* parent, const TPaneCommands& commands)
+{
+    QMenu* menu = pane.CreateContextMenu(parent);
+    QAction* find = menu->addAction(QStringLiteral("Find\u2026"), menu, commands.Find);
+    find->setObjectName(QStringLiteral("actFind"));
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    menu->addSeparator();
+    QAction* clear = menu->addAction(QStringLiteral("Clear"), menu, commands.Clear);
+    clear->setObjectName(QStringLiteral("actClear"));
+    QAction* save = menu->addAction(QStringLiteral("Save Data"), menu, commands.SaveData);
+    save->setObjectName(QStringLiteral("actSaveData"));
+    return menu;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+// The receive pane's context menu: the pane's own items (Copy, Select All), then the window's
+// commands for the pane.
+
+#include <QString>
+
+#include <functional>
+
+class QMenu;
+class QWidget;
+class TReceiveView;
+
+struct TPaneCommands {
+    std::function<void()> Find;
+    std::function<void()> Clear;
+    std::function<void()> SaveData;
+};
+
+// A new menu owned by the caller (or by `parent`).
+QMenu* CreatePaneMenu(TReceiveView& pane, QWidget* parent, const TPaneCommands& commands);

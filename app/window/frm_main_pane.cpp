@@ -1,0 +1,28 @@
+// The receive pane's find bar and context menu.
+
+#include "app/window/frm_main.h"
+
+#include "app/receive/find_bar.h"
+#include "app/receive/pane_menu.h"
+#include "ui_frm_main.h"
+
+#include <QMenu>
+
+void TFrmMain::BuildPaneTools()
+{
+    FFindBar = new TFindBar(*ui->Memo1, *this);
+    // The pane's own menu replaces the window's system menu there; elsewhere it stays.
+    ui->Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->Memo1, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        QMenu* menu = CreatePaneMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(ui->Memo1->viewport()->mapToGlobal(at));
+    });
+}
+
+QMenu* TFrmMain::CreatePaneMenu(QWidget* parent)
+{
+    return ::CreatePaneMenu(*ui->Memo1, parent,
+        { [this] { FFindBar->Open(); }, [this] { Guard([this] { Button6Click(); }); },
+            [this] { Guard([this] { Button8Click(); }); } });
+}
