@@ -322,6 +322,18 @@ void TComm::ResumeThreads()
     }
 }
 
+bool TComm::PurgeWrite()
+{
+    if (!WriteThread || WriteThread->Ended())
+        return false;
+    WriteThread->BeginPurge();
+    if (!WriteThread->Queue().Post(CWM_TXPURGE, 0, 0)) {
+        WriteThread->CancelPurge();
+        return false;
+    }
+    return true;
+}
+
 void TComm::FailStart(const char* function, const char* message, int systemError)
 {
     TraceFailure(function, systemError, FCommName);

@@ -90,6 +90,11 @@ public:
     // Hands a copy of the bytes to the writer thread. False when nothing was queued (closed
     // port, count 0, no memory, writer gone or its queue full). Never blocks on the port.
     bool WriteCommData(const void* pDataToWrite, uint16_t dwSizeofDataToWrite);
+    // Nothing handed over so far is written any more: the writer drops what it holds and the
+    // device discards its output buffer; what is handed over afterwards goes out as usual.
+    // False when the port is closed or the writer gone (or, rarely, its queue full; then what
+    // is already held still goes out).
+    bool PurgeWrite();
     // Modem status bits (MS_*), 0 when they cannot be read or the port is closed.
     uint32_t GetModemState();
     // Start and end a break on the transmit line. 0, or errno (EBADF when closed).

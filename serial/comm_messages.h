@@ -15,8 +15,10 @@ constexpr uint32_t CWM_RXERROR = WM_USER + 2;
 constexpr uint32_t CWM_HANGUP = WM_USER + 3;
 constexpr uint32_t CWM_MODEMSTATE = WM_USER + 4;
 constexpr uint32_t CWM_TXEMPTY = WM_USER + 5;
-// The writer's own queue.
+// The writer's own queue. CWM_TXPURGE marks where a purge was asked for: blocks before it are
+// dropped.
 constexpr uint32_t CWM_TXDATA = WM_USER + 1;
+constexpr uint32_t CWM_TXPURGE = WM_USER + 2;
 
 // Modem event codes of CWM_MODEMSTATE and OnModemStateChange: the component's own bits, neither
 // the EV_* values nor the MS_* status bits. Both can come in one event (12).

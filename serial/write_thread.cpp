@@ -10,6 +10,8 @@
 TWriteThread::TWriteThread(size_t queueLimit)
     : FQueue(CWM_TXDATA, queueLimit)
 {
+    // A purge is asked for when the queue is likely full.
+    FQueue.Reserve(CWM_TXPURGE, PurgeMarks);
 }
 
 void TWriteThread::Execute()
@@ -40,9 +42,19 @@ void TWriteThread::ServeQueue(TDataBlockPtr& inHand)
                 return;
             continue;
         }
+        if (message.Msg == CWM_TXPURGE) {
+            std::lock_guard lock(FWriteLock);
+            --FPurges;
+            continue;
+        }
         if (message.Msg != CWM_TXDATA)
             continue;
         inHand.reset(reinterpret_cast<uint8_t*>(message.LParam));
+        if (Purging()) {
+            inHand.reset();
+            emptyNotice = true;
+            continue;
+        }
         if (CloseEventSet(hCloseEvent) || !WriteBuffer(inHand.get(), message.WParam))
             return;
         inHand.reset();
@@ -68,13 +80,38 @@ bool TWriteThread::WaitForQueue()
     }
 }
 
-// Writes all n bytes, each write continuing from the first byte not yet written; false when
-// the thread must end (a failure already reported, or the stop).
+void TWriteThread::BeginPurge()
+{
+    std::lock_guard lock(FWriteLock);
+    ++FPurges;
+    hCommFile->Purge(PURGE_TXCLEAR);
+}
+
+void TWriteThread::CancelPurge()
+{
+    std::lock_guard lock(FWriteLock);
+    --FPurges;
+}
+
+bool TWriteThread::Purging()
+{
+    std::lock_guard lock(FWriteLock);
+    return FPurges > 0;
+}
+
+// Writes all n bytes, each write continuing from the first byte not yet written, or until a
+// purge drops the rest; false when the thread must end (a failure already reported, or the stop).
 bool TWriteThread::WriteBuffer(const uint8_t* block, size_t n)
 {
     size_t offset = 0;
     while (offset < n) {
-        ssize_t written = hCommFile->Write(block + offset, n - offset);
+        ssize_t written = 0;
+        {
+            std::lock_guard lock(FWriteLock);
+            if (FPurges > 0)
+                return true;
+            written = hCommFile->Write(block + offset, n - offset);
+        }
         if (written > 0)
             offset += static_cast<size_t>(written);
         if (offset == n)

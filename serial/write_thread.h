@@ -12,10 +12,14 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 class TWriteThread : public TThread {
 public:
+    // Places kept beyond the queue's limit for purge marks.
+    static constexpr size_t PurgeMarks = 8;
+
     // The queue exists from here on, so a hand-over before the thread first looks is kept.
     // Throws std::system_error when the queue cannot be made.
     explicit TWriteThread(size_t queueLimit);
@@ -34,6 +38,12 @@ public:
     bool Ended() const { return FEnded.load(); }
     // Any thread.
     void PostHangupCall();
+    // The poster's thread, before it posts a CWM_TXPURGE: nothing handed over before is written
+    // any more. The block being written stops before its next write, queued blocks are dropped
+    // until the purge's mark is taken, and the device's output buffer is discarded.
+    void BeginPurge();
+    // The mark could not be posted: blocks are written again.
+    void CancelPurge();
     // The failure met in `function` ends the thread: traced, and reported as a hang-up unless
     // it is the invalid-handle error.
     void Fail(const char* function, int error);
@@ -46,7 +56,12 @@ private:
     bool WaitForQueue();
     bool WriteBuffer(const uint8_t* block, size_t n);
     bool WaitWritable();
+    bool Purging();
 
     TMessageQueue FQueue;
+    // Held around each write and each purge, so no write lands between a purge's discard and
+    // the writer learning of it.
+    std::mutex FWriteLock;
+    int FPurges = 0; // purges whose mark is not taken yet; under FWriteLock
     std::atomic<bool> FEnded = false;
 };

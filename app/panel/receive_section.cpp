@@ -85,7 +85,7 @@ void TReceiveSection::AddStampRows()
     FPacketGap->setToolTip(
         QStringLiteral("In hex, bytes after a longer pause start a new stamped row"));
     grid->addWidget(FTimestamps, 2, 0, 1, 3);
-    grid->addWidget(BuddyLabel(QStringLiteral("Packet ga&p"), FPacketGap, this), 3, 0);
+    grid->addWidget(BuddyLabel(QStringLiteral("Pac&ket gap"), FPacketGap, this), 3, 0);
     grid->addWidget(FPacketGap, 3, 1, 1, 2);
     connect(FTimestamps, &QCheckBox::clicked, this, &TReceiveSection::TimestampsClicked);
     connect(FPacketGap, &QSpinBox::valueChanged, this, &TReceiveSection::PacketGapChanged);

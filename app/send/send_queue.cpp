@@ -18,6 +18,10 @@ TSendQueue::TSendQueue(TComm& comm, QObject* parent)
     FNextSlice.setInterval(0);
     connect(&FRetry, &QTimer::timeout, this, &TSendQueue::Pump);
     connect(&FNextSlice, &QTimer::timeout, this, &TSendQueue::Pump);
+    FPause.setSingleShot(true);
+    // Pauses of a few ms: a coarse timer may stretch them by a twentieth.
+    FPause.setTimerType(Qt::PreciseTimer);
+    connect(&FPause, &QTimer::timeout, this, &TSendQueue::Pump);
 }
 
 TSendQueue::~TSendQueue()
@@ -32,13 +36,15 @@ void TSendQueue::AddText(QByteArray text)
     Add(std::make_unique<TTextSource>(std::move(text)));
 }
 
-void TSendQueue::AddFile(const QString& fileName)
+void TSendQueue::AddFile(const QString& fileName, TPacing pacing)
 {
     // Called on a counting thread: the notice travels to this object's thread as an event.
-    Add(std::make_unique<TFileSource>(fileName, [this] {
+    auto source = std::make_unique<TFileSource>(fileName, [this] {
         QMetaObject::invokeMethod(
             this, [this] { TotalsChanged(); }, Qt::QueuedConnection);
-    }));
+    });
+    source->Pacing = pacing;
+    Add(std::move(source));
 }
 
 void TSendQueue::Add(std::unique_ptr<TSendSource> source)
@@ -57,6 +63,11 @@ QString TSendQueue::FileSending() const
 
 // The writer may post an empty notice for every block when it is faster than the hand-overs,
 // and the engine dispatches them in batches: they meet in one pump at the next turn of the loop.
+QString TSendQueue::FirstFileName() const
+{
+    return Busy() ? FSources.front()->FileName() : QString();
+}
+
 void TSendQueue::Room()
 {
     if (Busy())
@@ -67,6 +78,7 @@ void TSendQueue::Cancel()
 {
     if (Busy())
         StopAll(TSendEnd::TKind::Cancelled);
+    (void)FComm.PurgeWrite();
 }
 
 // Hands over pieces until the sources are used up, the port refuses, the writer holds enough,
@@ -101,6 +113,10 @@ void TSendQueue::Pump()
         // last hand-overs.
         if (FComm.SendDataEmpty())
             FInFlight = 0;
+        if (const TPacing pacing = FSources.front()->Pacing; pacing.Paced()) {
+            HandOverPaced(pacing);
+            break;
+        }
         // Waiting for room also watches the port, which may close meanwhile.
         if (FInFlight >= InFlightBytes || !HandOverPiece()) {
             FRetry.start();
@@ -114,16 +130,41 @@ void TSendQueue::Pump()
         emit Progress(FFirstSent, FSources.front()->Total());
 }
 
-bool TSendQueue::HandOverPiece()
+bool TSendQueue::HandOverPiece(qsizetype size)
 {
-    const qsizetype piece = std::min(MaxPiece, FBuffer.size() - FBufferPos);
-    if (!FComm.WriteCommData(FBuffer.constData() + FBufferPos, static_cast<uint16_t>(piece)))
+    const qsizetype piece = std::min({ size, MaxPiece, FBuffer.size() - FBufferPos });
+    const char* bytes = FBuffer.constData() + FBufferPos;
+    if (!FComm.WriteCommData(bytes, static_cast<uint16_t>(piece)))
         return false;
+    emit PieceHandedOver(QByteArrayView(bytes, piece));
     FBufferPos += piece;
     FFirstSent += piece;
     FInFlight += piece;
     FHanded += piece;
     return true;
+}
+
+// A file's lines all end in CR LF, so a line's piece runs to its LF.
+void TSendQueue::HandOverPaced(const TPacing& pacing)
+{
+    if (FPause.isActive())
+        return;
+    // The writer's empty notice (Room) or the retry comes back here.
+    if (!FComm.SendDataEmpty()) {
+        FRetry.start();
+        return;
+    }
+    qsizetype size = 1;
+    if (pacing.CharDelayMs == 0) {
+        const qsizetype lineEnd = FBuffer.indexOf('\n', FBufferPos);
+        size = lineEnd < 0 ? FBuffer.size() - FBufferPos : lineEnd + 1 - FBufferPos;
+    }
+    if (!HandOverPiece(size)) {
+        FRetry.start();
+        return;
+    }
+    const bool endsLine = FBuffer.at(FBufferPos - 1) == '\n';
+    FPause.start(pacing.CharDelayMs + (endsLine ? pacing.LineDelayMs : 0));
 }
 
 void TSendQueue::Refill()
@@ -163,6 +204,7 @@ void TSendQueue::StopAll(TSendEnd::TKind kind)
     ReportStopped(false);
     FRetry.stop();
     FNextSlice.stop();
+    FPause.stop();
     FStoppedEnd = { kind, FileSending(), FFirstSent, -1, {} };
     std::move(FSources.begin(), FSources.end(), std::back_inserter(FStopped));
     FSources.clear();

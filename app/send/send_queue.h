@@ -7,9 +7,10 @@
 //
 // Pacing: at most InFlightBytes are handed over beyond what the writer has drained (its empty
 // notice, Room(), or its queue found empty); a refused hand-over waits for Room() or a short
-// retry, which also notices a port that closed meanwhile. A pacing policy (delays per character
-// or line) would decide the size of each piece in HandOverPiece and the wait after it; Progress
-// and Cancel serve a progress bar and its button.
+// retry, which also notices a port that closed meanwhile. A paced file (TPacing) goes one
+// character, or one line, at a time, each handed over only once the writer has written the one
+// before and the pause after it has passed: at any moment the writer holds at most that one piece.
+// Progress and Cancel serve a progress bar and its button.
 
 #include "app/send/send_source.h"
 
@@ -47,19 +48,24 @@ public:
     // over at once. AddFile throws EFileError, naming the file and the reason, when it cannot
     // be opened.
     void AddText(QByteArray text);
-    void AddFile(const QString& fileName);
+    void AddFile(const QString& fileName, TPacing pacing = {});
     // Something is not handed over yet.
     bool Busy() const { return !FSources.empty(); }
     // The file being sent, empty when none is.
     QString FileSending() const;
+    // The file whose bytes are going out now, empty when the first in line is a byte text.
+    QString FirstFileName() const;
     // The writer's queue ran empty: there is room again.
     void Room();
-    // Drops everything not handed over yet; Ended reports each source with Cancelled.
+    // Drops everything not handed over yet, and has the port drop what its writer still holds
+    // (TComm::PurgeWrite); Ended reports the sources with Cancelled.
     void Cancel();
 
 signals:
     // Bytes the port component took since the last report (what the Tx counter counts).
     void HandedOver(qint64 bytes);
+    // The bytes of one hand-over, just taken by the port component.
+    void PieceHandedOver(QByteArrayView bytes);
     // The first source's bytes handed over, of its total (-1 while unknown).
     void Progress(qint64 sent, qint64 total);
     // A source ended; a port that closed ends all at once, reported together as one, with the
@@ -69,8 +75,11 @@ signals:
 private:
     void Add(std::unique_ptr<TSendSource> source);
     void Pump();
-    // Hands over one piece; false when it was refused (then a wait is armed).
-    bool HandOverPiece();
+    // Hands over the next `size` bytes, or fewer at the buffer's end; false when refused.
+    bool HandOverPiece(qsizetype size = MaxPiece);
+    // One step of a paced source: a piece when the writer is empty and the pause is over, else
+    // the wait for that is armed.
+    void HandOverPaced(const TPacing& pacing);
     // Reads more of the first source; one that cannot be read is reported and gone.
     void Refill();
     void FinishFirst(TSendEnd::TKind kind, const QString& error = {});
@@ -91,6 +100,7 @@ private:
     bool FPumping = false;
     QTimer FRetry; // a refused hand-over, or a wait for room while the port may close
     QTimer FNextSlice;
+    QTimer FPause; // a paced source's pause after its last piece
     // Sources a closed port dropped, kept until their totals are counted for the report.
     std::deque<std::unique_ptr<TSendSource>> FStopped;
     TSendEnd FStoppedEnd;

@@ -7,6 +7,14 @@
 
 #include <utility>
 
+// How fast a file goes out: after each character, and after each line end, a pause (ms). With
+// both 0 it goes as fast as the line takes it.
+struct TPacing {
+    int CharDelayMs = 0;
+    int LineDelayMs = 0;
+    bool Paced() const { return CharDelayMs > 0 || LineDelayMs > 0; }
+};
+
 class TSendSource {
 public:
     virtual ~TSendSource() = default;
@@ -19,6 +27,8 @@ public:
     virtual bool TotalFinal() const = 0;
     // The file's name; empty for a byte text.
     virtual QString FileName() const { return {}; }
+
+    TPacing Pacing;
 };
 
 // A byte text already in memory.

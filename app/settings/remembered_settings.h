@@ -86,6 +86,10 @@ struct TBytesRule {
     X(int, AutoClearRows, "receive/autoClearRows", 50, RangeRule(10, 1000000))                     \
     X(bool, SendHex, "send/hex", false, TFlagRule())                                               \
     X(int, AutoSendInterval, "send/interval", 1000, RangeRule(1, 100000000))                       \
+    X(TLineEnd, LineEnd, "send/lineEnd", TLineEnd::None, WordRule(LineEndWords()))                 \
+    X(bool, Escapes, "send/escapes", false, TFlagRule())                                           \
+    X(int, CharDelay, "send/charDelay", 0, RangeRule(0, 10000))                                    \
+    X(int, LineDelay, "send/lineDelay", 0, RangeRule(0, 10000))                                    \
     X(bool, PanelShown, "window/panelShown", false, TFlagRule())                                   \
     X(QByteArray, Geometry, "window/geometry", QByteArray(), TBytesRule())
 

@@ -23,3 +23,9 @@ const TWordList<TFlowControl>& FlowWords()
     static const TWordList<TFlowControl> words({ "none", "xonxoff", "rtscts" });
     return words;
 }
+
+const TWordList<TLineEnd>& LineEndWords()
+{
+    static const TWordList<TLineEnd> words({ "none", "cr", "lf", "crlf" });
+    return words;
+}

@@ -2,6 +2,7 @@
 // The words that name line settings, shared by the settings file and the command line.
 
 #include "app/panel/flow_control.h"
+#include "app/send/line_end.h"
 #include "serial/comm.h"
 
 #include <QString>
@@ -44,3 +45,4 @@ const TWordList<TParity>& ParityWords(); // none odd even mark space
 const TWordList<TByteSize>& DataBitsWords(); // 5 6 7 8
 const TWordList<TStopBits>& StopBitsWords(); // 1 1.5 2
 const TWordList<TFlowControl>& FlowWords(); // none xonxoff rtscts
+const TWordList<TLineEnd>& LineEndWords(); // none cr lf crlf

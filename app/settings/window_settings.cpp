@@ -3,6 +3,7 @@
 #include "app/panel/line_section.h"
 #include "app/panel/port_section.h"
 #include "app/panel/receive_section.h"
+#include "app/panel/send_section.h"
 #include "app/send/spin_edit.h"
 #include "app/window/frm_main.h"
 
@@ -54,6 +55,7 @@ struct TWindowSettings::TControls {
     TLineSection* gbLine = Find<TLineSection>(window, "gbLine");
     TPortSection* gbPort = Find<TPortSection>(window, "gbPort");
     TReceiveSection* gbReceive = Find<TReceiveSection>(window, "gbReceive");
+    TSendSection* gbSend = Find<TSendSection>(window, "gbSend");
 };
 
 QString RememberedPortName(const QStringList& listed, const TPortIdentity& identity,
@@ -158,6 +160,9 @@ void TWindowSettings::ApplyChoices(const TRememberedSettings& start)
     FControls->cbAutoClean->setChecked(start.AutoClear);
     FControls->cbsendHex->setChecked(start.SendHex);
     FControls->SpinEdit1->SetValue(start.AutoSendInterval);
+    FControls->gbSend->SetLineEnd(start.LineEnd);
+    FControls->gbSend->SetEscapes(start.Escapes);
+    FControls->gbSend->SetPacing({ start.CharDelay, start.LineDelay });
     if (!start.SaveFolder.isEmpty())
         FControls->edPath->setText(start.SaveFolder);
     ApplyReceive(start);
@@ -220,6 +225,14 @@ void TWindowSettings::FollowChoices()
         const qint64 value = c.SpinEdit1->Value();
         if (value >= TSpinEdit::MinValue && value <= TSpinEdit::MaxValue)
             s.AutoSendInterval = static_cast<int>(value);
+    });
+    Follow(c.gbSend, &TSendSection::LineEndChosen,
+        [&c](TRememberedSettings& s) { s.LineEnd = c.gbSend->LineEnd(); });
+    Follow(c.gbSend, &TSendSection::EscapesClicked,
+        [&c](TRememberedSettings& s) { s.Escapes = c.gbSend->Escapes(); });
+    Follow(c.gbSend, &TSendSection::PacingEdited, [&c](TRememberedSettings& s) {
+        s.CharDelay = c.gbSend->Pacing().CharDelayMs;
+        s.LineDelay = c.gbSend->Pacing().LineDelayMs;
     });
     TFrmMain& w = FWindow;
     Follow(c.gbLine, &TLineSection::FlowControlChosen,

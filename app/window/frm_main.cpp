@@ -289,18 +289,25 @@ void TFrmMain::SetSwitchState(bool open)
     if (open) {
         PanelPortOpened();
         LogPortOpened();
-    } else
+    } else {
         PanelPortClosed();
+        if (FProgressDraining)
+            EndSendProgress();
+    }
 }
 
 void TFrmMain::ShowStatus()
 {
+    SetStatus(PortStatusText());
+}
+
+QString TFrmMain::PortStatusText() const
+{
     if (ui->btnSwitch->text() == CloseCaption)
-        SetStatus(QStringLiteral(" STATUS: %1 Opened %2 %3 %4 %5")
-                      .arg(ui->ComboBox1->currentText(), RateText(), ui->ComboBox3->currentText(),
-                          ui->ComboBox4->currentText(), ui->ComboBox5->currentText()));
-    else
-        SetStatus(QStringLiteral(" STATUS: COM Port Closed"));
+        return QStringLiteral(" STATUS: %1 Opened %2 %3 %4 %5")
+            .arg(ui->ComboBox1->currentText(), RateText(), ui->ComboBox3->currentText(),
+                ui->ComboBox4->currentText(), ui->ComboBox5->currentText());
+    return QStringLiteral(" STATUS: COM Port Closed");
 }
 
 void TFrmMain::SetStatus(const QString& text)

@@ -10,6 +10,7 @@
 #include "serial/comm.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -30,6 +31,8 @@ class TCommPump;
 class TDialogs;
 class TFindBar;
 class TSendQueue;
+class TSendSection;
+struct TEscaped;
 struct TSendEnd;
 class TLineSection;
 class TPortBox;
@@ -156,6 +159,8 @@ private:
     void BuildPaneTools();
     void SetSwitchState(bool open);
     void ShowStatus();
+    // What the status line says of the port when nothing else is to be told.
+    QString PortStatusText() const;
     void SetStatus(const QString& text);
     void ShowRxNum();
     void ShowTxNum();
@@ -170,6 +175,13 @@ private:
     void SendFile(const QString& fileName);
     TSendQueue& SendQueue();
     void SendEnded(const TSendEnd& end);
+    // Typed text as sent: escapes (when chosen) made bytes, the chosen line end added.
+    QByteArray TypedBytes(const QString& text, TEscaped& escaped) const;
+    void ShowEscapeNotice(const TEscaped& escaped, const QString& text);
+    void SendProgress(qint64 sent, qint64 total);
+    void ShowSendDraining(const TSendEnd& end);
+    void EndSendProgress();
+    void btnCancelSendClick();
     void ComboBox2Typed();
     bool ComboBox2KeyPress(QChar Key);
     // True when the key must not reach the baud box.
@@ -246,6 +258,14 @@ private:
     TDecodedText FStamped;
     // Where the last text block's stamps went, in units of its text before stamping.
     std::vector<qsizetype> FStampPositions;
+    TSendSection* FSendSection = nullptr;
+    // The file whose progress shows, since when, and the progress the status line shows last.
+    QString FProgressFile;
+    QElapsedTimer FProgressClock;
+    QElapsedTimer FProgressShown;
+    QString FProgressStatus;
+    bool FEscapeNotice = false; // the status line tells of invalid escapes
+    bool FProgressDraining = false; // a file is handed over whole; the writer still holds some
     std::unique_ptr<TPortBox> FPortBox;
     std::unique_ptr<TReconnectWatch> FReconnect;
     TPortIdentity FPortIdentity;

@@ -6,6 +6,7 @@
 #include "app/panel/error_marks.h"
 #include "app/panel/line_section.h"
 #include "app/panel/port_section.h"
+#include "app/panel/send_section.h"
 #include "app/panel/side_panel.h"
 #include "app/ports/port_box.h"
 #include "app/ports/reconnect_watch.h"
@@ -39,11 +40,14 @@ void TFrmMain::BuildSidePanel()
     FPortSection = new TPortSection(FSidePanel);
     FSidePanel->AddSection(FPortSection);
     BuildReceiveSection();
+    FSendSection = new TSendSection(FSidePanel);
+    FSidePanel->AddSection(FSendSection);
     // New controls come after the base ones in the tab order.
     QWidget* previous = ui->BitBtn1;
     for (const char* name :
         { "btnMore", "cmbFlow", "cbDtr", "cbRts", "btnBreak", "cbReconnect", "cbLog", "edLogPath",
-            "btnLogPath", "cbTimestamps", "sePacketGap", "cbShowSent", "seAutoClearRows" }) {
+            "btnLogPath", "cbTimestamps", "sePacketGap", "cbShowSent", "seAutoClearRows",
+            "cmbLineEnd", "cbEscapes", "spCharDelay", "spLineDelay", "btnCancelSend" }) {
         QWidget* next = findChild<QWidget*>(QString::fromLatin1(name));
         setTabOrder(previous, next);
         previous = next;
@@ -76,6 +80,8 @@ void TFrmMain::ConnectPanelHandlers()
     connect(FLineSection, &TLineSection::BreakClicked, this, guarded(&TFrmMain::btnBreakClick));
     connect(FPortSection, &TPortSection::ReconnectClicked, this,
         [this] { SetReconnect(FPortSection->Reconnect()); });
+    connect(
+        FSendSection, &TSendSection::CancelClicked, this, guarded(&TFrmMain::btnCancelSendClick));
     connect(&FBreakTimer, &QTimer::timeout, this, &TFrmMain::EndBreak);
     connect(&FModemPoll, &QTimer::timeout, this, &TFrmMain::ShowModemState);
     // A typed name is taken at every keystroke, as a picked one is.

@@ -9,13 +9,16 @@
 #include "support/text_file.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -66,6 +69,21 @@ protected:
     static bool WaitFor(const std::function<bool()>& condition)
     {
         return QTest::qWaitFor(condition, 10000);
+    }
+    // As WaitFor, running the event loop itself: qWaitFor sleeps 10 ms between its turns,
+    // longer than a paced send's pauses.
+    static bool RunUntil(const std::function<bool()>& condition)
+    {
+        QEventLoop loop;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            if (condition())
+                loop.quit();
+        });
+        check.start(1);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        return condition();
     }
     // Waits for `ticks` ticks of a timer of our own: the event loop runs meanwhile.
     static bool TimerTicks(int ticks)
@@ -163,7 +181,7 @@ TEST_F(SendQueueTest, PortClosedMidSendReportsBytesSentOfAllThatWasQueued)
     EXPECT_FALSE(FQueue->Busy());
 }
 
-TEST_F(SendQueueTest, CancelKeepsWhatWasHandedOverAndDropsTheRest)
+TEST_F(SendQueueTest, CancelDropsEvenWhatTheWriterHolds)
 {
     Start();
     const TTextFile text = MakeTextFile(1 << 20);
@@ -174,12 +192,84 @@ TEST_F(SendQueueTest, CancelKeepsWhatWasHandedOverAndDropsTheRest)
     ASSERT_EQ(FEnds.size(), 1u);
     EXPECT_EQ(FEnds[0].Kind, TSendEnd::TKind::Cancelled);
     EXPECT_EQ(FEnds[0].Sent, FHanded);
-    // What was handed over still goes out, and nothing after it; a later send follows it.
+    // The device took nothing before the cancel, so nothing of the file goes out after it; a
+    // later send goes out at once.
     FFake->UnblockWrites();
     FQueue->AddText("after");
-    const QByteArray expected = text.Sent.left(FEnds[0].Sent) + "after";
-    ASSERT_TRUE(WaitFor([&] { return Written().size() >= expected.size(); }));
-    EXPECT_TRUE(Written() == expected);
+    ASSERT_TRUE(WaitFor([&] { return Written().size() >= 5; }));
+    EXPECT_EQ(Written(), QByteArray("after"));
+}
+
+// A paced file goes one character, or one line, at a time, and each piece only once the device
+// has taken the one before: the writer never holds more than one piece.
+TEST_F(SendQueueTest, PacedFileGoesOutOnePieceAtATimeBehindTheDevice)
+{
+    const struct {
+        TPacing pacing;
+        bool byLine;
+    } rows[] = {
+        { { 1, 0 }, false },
+        { { 0, 1 }, true },
+        { { 1, 3 }, false },
+    };
+    Start();
+    const TTextFile text = MakeTextFile(600);
+    const QString path = WriteFile(text.File);
+    for (const auto& row : rows) {
+        const QByteArray before = Written();
+        std::vector<QByteArray> pieces;
+        qsizetype unwritten = 0; // handed over before a piece and not yet on the device
+        QObject::connect(
+            FQueue.get(), &TSendQueue::PieceHandedOver, FQueue.get(), [&](QByteArrayView bytes) {
+                const qsizetype handed = std::accumulate(pieces.begin(), pieces.end(), qsizetype(0),
+                    [](qsizetype n, const QByteArray& p) { return n + p.size(); });
+                unwritten = std::max(unwritten, before.size() + handed - Written().size());
+                pieces.emplace_back(bytes.toByteArray());
+            });
+        FEnds.clear();
+        FQueue->AddFile(path, row.pacing);
+        ASSERT_TRUE(RunUntil([&] { return !FEnds.empty(); }));
+        QObject::disconnect(FQueue.get(), &TSendQueue::PieceHandedOver, nullptr, nullptr);
+        EXPECT_EQ(FEnds[0].Kind, TSendEnd::TKind::Done);
+        EXPECT_EQ(unwritten, 0) << "a piece went before the one ahead of it was written";
+        QByteArray joined;
+        for (const QByteArray& piece : pieces) {
+            joined += piece;
+            if (row.byLine)
+                EXPECT_TRUE(piece.endsWith("\r\n") && piece.count('\n') == 1) << piece.data();
+            else
+                EXPECT_EQ(piece.size(), 1);
+        }
+        EXPECT_TRUE(joined == text.Sent);
+        ASSERT_TRUE(WaitFor([&] { return Written().size() >= before.size() + text.Sent.size(); }));
+        EXPECT_TRUE(Written() == before + text.Sent);
+    }
+}
+
+TEST_F(SendQueueTest, CancelOfAPacedFileLeavesNothingInTheWriter)
+{
+    Start();
+    const TTextFile text = MakeTextFile(20000);
+    FFake->BlockWrites();
+    FQueue->AddFile(WriteFile(text.File), { 1, 0 });
+    // Pauses pass, but while the device takes nothing the writer keeps its one character.
+    ASSERT_TRUE(TimerTicks(5));
+    EXPECT_EQ(FHanded, 1);
+    FFake->UnblockWrites();
+    ASSERT_TRUE(RunUntil([&] { return FHanded >= 20; }));
+    FQueue->Cancel();
+    ASSERT_EQ(FEnds.size(), 1u);
+    EXPECT_EQ(FEnds[0].Kind, TSendEnd::TKind::Cancelled);
+    EXPECT_EQ(FEnds[0].Sent, FHanded);
+    EXPECT_LT(FHanded, text.Sent.size());
+    // At most the last character was still on its way to the device; the cancel drops it.
+    const qint64 handed = FHanded;
+    const QByteArray before = Written();
+    EXPECT_GE(before.size(), handed - 1);
+    FQueue->AddText("after");
+    ASSERT_TRUE(WaitFor([&] { return Written().endsWith("after"); }));
+    const QByteArray file = Written().chopped(5);
+    EXPECT_TRUE(file == before && text.Sent.startsWith(file)) << file.size() << " of " << handed;
 }
 
 TEST_F(SendQueueTest, FileThatCannotBeReadEndsWithItsReasonAndTheNextSendGoesOn)

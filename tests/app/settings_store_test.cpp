@@ -65,6 +65,10 @@ TRememberedSettings Changed()
     s.SaveFolder = QStringLiteral("/tmp/a folder, with comma/");
     s.SendHex = true;
     s.AutoSendInterval = 100000000;
+    s.LineEnd = TLineEnd::CRLF;
+    s.Escapes = true;
+    s.CharDelay = 10000;
+    s.LineDelay = 250;
     s.PanelShown = true;
     s.Geometry = QByteArray("\x01\xd9\xd0\xcb\x00\x03\x00\x00\xff", 9);
     return s;
@@ -82,6 +86,10 @@ TEST_F(SettingsStore, MissingFileGivesTheFirstStartsSettings)
     EXPECT_TRUE(loaded.Dtr && loaded.Rts && loaded.Reconnect && loaded.AutoClear);
     EXPECT_FALSE(loaded.ReceiveHex || loaded.SendHex || loaded.PanelShown);
     EXPECT_EQ(loaded.AutoSendInterval, 1000);
+    EXPECT_EQ(loaded.LineEnd, TLineEnd::None);
+    EXPECT_FALSE(loaded.Escapes);
+    EXPECT_EQ(loaded.CharDelay, 0);
+    EXPECT_EQ(loaded.LineDelay, 0);
     EXPECT_TRUE(loaded.SaveFolder.isEmpty());
     EXPECT_FALSE(QFile::exists(File())) << "loading writes nothing";
 }
@@ -109,7 +117,8 @@ TEST_F(SettingsStore, FileIsReadableText)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
     for (const char* line : { "[line]", "baudRate=250000", "parity=space", "dataBits=5",
-             "stopBits=1.5", "flowControl=rtscts", "dtr=false", "[send]", "interval=100000000" })
+             "stopBits=1.5", "flowControl=rtscts", "dtr=false", "[send]", "interval=100000000",
+             "lineEnd=crlf", "escapes=true", "charDelay=10000", "lineDelay=250" })
         EXPECT_TRUE(text.contains(line)) << line << " in\n" << text.toStdString();
 }
 
@@ -151,6 +160,16 @@ TEST_F(SettingsStore, ValuesNotAcceptedFallBackOneByOne)
         { "[send]\ninterval=100000001", [](auto& s) { return s.AutoSendInterval == 1000; } },
         { "[send]\ninterval=99999999999999999999",
             [](auto& s) { return s.AutoSendInterval == 1000; } },
+        { "[send]\nlineEnd=LF", [](auto& s) { return s.LineEnd == TLineEnd::LF; } },
+        { "[send]\nlineEnd=cr", [](auto& s) { return s.LineEnd == TLineEnd::CR; } },
+        { "[send]\nlineEnd=cr lf", [](auto& s) { return s.LineEnd == TLineEnd::None; } },
+        { "[send]\nlineEnd=2", [](auto& s) { return s.LineEnd == TLineEnd::None; } },
+        { "[send]\nescapes=true", [](auto& s) { return s.Escapes; } },
+        { "[send]\nescapes=1", [](auto& s) { return !s.Escapes; } },
+        { "[send]\ncharDelay=10000", [](auto& s) { return s.CharDelay == 10000; } },
+        { "[send]\ncharDelay=10001", [](auto& s) { return s.CharDelay == 0; } },
+        { "[send]\nlineDelay=-5", [](auto& s) { return s.LineDelay == 0; } },
+        { "[send]\nlineDelay=20 ms", [](auto& s) { return s.LineDelay == 0; } },
         { "[window]\ngeometry=abc", [](auto& s) { return s.Geometry.isEmpty(); } },
         { "[window]\npanelShown=true", [](auto& s) { return s.PanelShown; } },
         { "[port]\npath=/dev/ttyACM0", [](auto& s) { return s.PortPath == "/dev/ttyACM0"; } },

@@ -145,17 +145,20 @@ TEST_F(PanelTest, NewControlsComeAfterTheBaseOnesInTabOrderAndHaveMnemonics)
     // waits for an open port, so Tab passes it by.
     QTest::keyClick(&Window(), Qt::Key_M, Qt::AltModifier);
     ASSERT_TRUE(WaitFor([&] { return Window().PanelShown(); }));
-    EXPECT_EQ(TabChain(Ui().BitBtn1, 14),
+    // "Cancel" shows only while a file is going out.
+    EXPECT_EQ(TabChain(Ui().BitBtn1, 18),
         QStringList({ "BitBtn1", "btnMore", "cmbFlow", "cbDtr", "cbRts", "cbReconnect", "cbLog",
             "edLogPath", "btnLogPath", "cbTimestamps", "sePacketGap", "cbShowSent",
-            "seAutoClearRows", "btnSwitch" }));
+            "seAutoClearRows", "cmbLineEnd", "cbEscapes", "spCharDelay", "spLineDelay",
+            "btnSwitch" }));
     const struct {
         Qt::Key key;
         const char* name;
     } mnemonics[] = { { Qt::Key_F, "cmbFlow" }, { Qt::Key_D, "cbDtr" }, { Qt::Key_T, "cbRts" },
         { Qt::Key_R, "cbReconnect" }, { Qt::Key_G, "cbLog" }, { Qt::Key_I, "cbTimestamps" },
-        { Qt::Key_P, "sePacketGap" }, { Qt::Key_W, "cbShowSent" },
-        { Qt::Key_A, "seAutoClearRows" } };
+        { Qt::Key_K, "sePacketGap" }, { Qt::Key_W, "cbShowSent" }, { Qt::Key_A, "seAutoClearRows" },
+        { Qt::Key_E, "cmbLineEnd" }, { Qt::Key_P, "cbEscapes" }, { Qt::Key_H, "spCharDelay" },
+        { Qt::Key_N, "spLineDelay" } };
     for (const auto& m : mnemonics) {
         QTest::keyClick(&Window(), m.key, Qt::AltModifier);
         EXPECT_EQ(FocusName(), QString::fromLatin1(m.name));
@@ -188,7 +191,12 @@ TEST_F(PanelTest, SectionsTakeTheWindowsLookAndNewOnesGoBelow)
     EXPECT_LT(port->mapTo(Panel(), QPoint()).y(), extra->mapTo(Panel(), QPoint()).y());
     EXPECT_EQ(extra->font().family(), QStringLiteral("SimSun"));
 
-    // The window's colour shows between the sections and below them.
+    // The window's colour shows between the sections (the column may be taller than the
+    // window, so there may be nothing below them).
     const QImage image = Panel()->grab().toImage();
-    EXPECT_EQ(image.pixelColor(Panel()->width() / 2, Panel()->height() - 10), kMoneyGreen);
+    const int gap
+        = (line->mapTo(Panel(), QPoint(0, line->height())).y() + port->mapTo(Panel(), QPoint()).y())
+        / 2;
+    ASSERT_LT(line->mapTo(Panel(), QPoint(0, line->height())).y(), gap);
+    EXPECT_EQ(image.pixelColor(Panel()->width() / 2, gap), kMoneyGreen);
 }

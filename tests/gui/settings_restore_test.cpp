@@ -107,6 +107,11 @@ protected:
                 .arg(comm.Outx_CtsFlow())
                 .arg(static_cast<int>(comm.DtrControl()))
                 .arg(static_cast<int>(comm.RtsControl())),
+            QStringLiteral("line end=%1 escapes=%2 delays=%3/%4")
+                .arg(Control<QComboBox>("cmbLineEnd")->currentText())
+                .arg(Control<QCheckBox>("cbEscapes")->isChecked())
+                .arg(Control<QSpinBox>("spCharDelay")->value())
+                .arg(Control<QSpinBox>("spLineDelay")->value()),
             QStringLiteral("flow=%1 dtr=%2 rts=%3 reconnect=%4 panel=%5")
                 .arg(static_cast<int>(Window().FlowControl()))
                 .arg(Window().Dtr())
@@ -128,7 +133,6 @@ protected:
         return TFormControls::Find<T>(Window(), name);
     }
 
-    // Clicks the box's indicator: the middle of a wide check box is beyond its text.
     // As the user types a number into a box and leaves it.
     static void Type(QSpinBox* box, int value)
     {
@@ -139,6 +143,7 @@ protected:
         ASSERT_EQ(box->value(), value) << box->objectName().toStdString();
     }
 
+    // Clicks the box's indicator: the middle of a wide check box is beyond its text.
     static void Tick(QCheckBox* box)
     {
         const bool was = box->isChecked();
@@ -194,6 +199,10 @@ TEST_F(SettingsRestore, ChoicesComeBackAtTheNextStart)
     Type(Control<QSpinBox>("sePacketGap"), 35);
     Tick(Control<QCheckBox>("cbShowSent"));
     Type(Control<QSpinBox>("seAutoClearRows"), 4000);
+    Pick(Control<QComboBox>("cmbLineEnd"), static_cast<int>(TLineEnd::CRLF));
+    Tick(Control<QCheckBox>("cbEscapes"));
+    Type(Control<QSpinBox>("spCharDelay"), 15);
+    Type(Control<QSpinBox>("spLineDelay"), 200);
     Window().setGeometry(QRect(QPoint(37, 41), Window().size() + QSize(60, 30)));
     const QStringList chosen = Snapshot();
     const QRect geometry = Window().geometry();
@@ -230,6 +239,14 @@ TEST_F(SettingsRestore, EachChoiceIsWrittenWhenMade)
     Tick(Ui().cbRecHex);
     EXPECT_TRUE(ReadConfig().ReceiveHex);
     EXPECT_EQ(ReadConfig().Parity, TParity::Odd);
+    Window().SetPanelShown(true);
+    Pick(Control<QComboBox>("cmbLineEnd"), static_cast<int>(TLineEnd::LF));
+    EXPECT_EQ(ReadConfig().LineEnd, TLineEnd::LF);
+    Tick(Control<QCheckBox>("cbEscapes"));
+    EXPECT_TRUE(ReadConfig().Escapes);
+    Type(Control<QSpinBox>("spLineDelay"), 30);
+    EXPECT_EQ(ReadConfig().LineDelay, 30);
+    EXPECT_EQ(ReadConfig().CharDelay, 0);
 }
 
 TEST_F(SettingsRestore, TypedRateComesBackTyped)

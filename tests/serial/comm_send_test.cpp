@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -145,6 +146,53 @@ TEST_F(CommSend, AStopAbandonsTheBlockInHandAndFreesTheQueuedOnes)
     EXPECT_TRUE(Comm.SendDataEmpty());
     EXPECT_TRUE(Fake->Written().empty());
     EXPECT_EQ(Comm.DispatchMessages(), 0u) << "no hang-up and no empty notice for a stop";
+}
+
+// Nothing handed over before a purge is written after it: not the rest of the block being
+// written, not the queued blocks; a block handed over after it goes out as usual.
+TEST_F(CommSend, APurgeDropsWhatTheWriterHoldsAndLaterBlocksGoOut)
+{
+    EXPECT_FALSE(Comm.PurgeWrite());
+    Start();
+    Fake->ScriptWrites({ 3 });
+    Fake->BlockWrites();
+    ASSERT_TRUE(Write("first,"));
+    ASSERT_TRUE(Fake->WaitUntil([&] { return Fake->WriteCalls() >= 1; }));
+    ASSERT_TRUE(Write("second,"));
+    ASSERT_TRUE(Write("third,"));
+    ASSERT_TRUE(Comm.PurgeWrite());
+    EXPECT_EQ(Fake->PurgeCount(PURGE_TXCLEAR), 1);
+    ASSERT_TRUE(Write("after"));
+    Fake->UnblockWrites();
+    ASSERT_TRUE(Fake->WaitUntil([&] { return Fake->Written().size() >= 8; }));
+    ASSERT_TRUE(DispatchUntil(Comm, [&] { return Comm.SendDataEmpty(); }));
+    EXPECT_EQ(Fake->Written(), Bytes("firafter"));
+    EXPECT_EQ(Log.Count(TEventKind::Hangup), 0u);
+}
+
+// A purge is asked for when the writer's queue is full; it still finds a place.
+TEST(CommSendPurge, APurgeFindsRoomInAFullQueue)
+{
+    auto fake = std::make_shared<TFakeControl>();
+    TCommEnvironment environment = FakeEnvironment(fake);
+    environment.WriterQueueLimit = 2;
+    TComm comm(environment);
+    comm.StartComm();
+    auto write = [&](const char* text) {
+        return comm.WriteCommData(text, static_cast<uint16_t>(std::strlen(text)));
+    };
+    fake->BlockWrites();
+    ASSERT_TRUE(write("in hand"));
+    ASSERT_TRUE(fake->WaitUntil([&] { return fake->WriteCalls() >= 1; }));
+    ASSERT_TRUE(write("queued 1"));
+    ASSERT_TRUE(write("queued 2"));
+    ASSERT_FALSE(write("refused"));
+    ASSERT_TRUE(comm.PurgeWrite());
+    fake->UnblockWrites();
+    ASSERT_TRUE(DispatchUntil(comm, [&] { return comm.SendDataEmpty(); }));
+    ASSERT_TRUE(write("next"));
+    ASSERT_TRUE(fake->WaitUntil([&] { return fake->Written().size() >= 4; }));
+    EXPECT_EQ(fake->Written(), Bytes("next"));
 }
 
 } // namespace

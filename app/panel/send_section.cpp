@@ -1,0 +1,127 @@
+#include "app/panel/send_section.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace {
+
+QLabel* BuddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+} // namespace
+
+TSendSection::TSendSection(QWidget* parent)
+    : QGroupBox(QStringLiteral("Send"), parent)
+{
+    setObjectName(QStringLiteral("gbSend"));
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(6, 4, 6, 6);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(4);
+
+    FLineEnd = new QComboBox(this);
+    FLineEnd->setObjectName(QStringLiteral("cmbLineEnd"));
+    FLineEnd->addItems({ QStringLiteral("None"), QStringLiteral("CR"), QStringLiteral("LF"),
+        QStringLiteral("CR LF") });
+    FLineEnd->setToolTip(QStringLiteral("Added to each send of the pane's text, not to hex"));
+    grid->addWidget(BuddyLabel(QStringLiteral("Line &end"), FLineEnd, this), 0, 0);
+    grid->addWidget(FLineEnd, 0, 1);
+
+    FEscapes = new QCheckBox(QStringLiteral("Esca&pes"), this);
+    FEscapes->setObjectName(QStringLiteral("cbEscapes"));
+    FEscapes->setToolTip(
+        QStringLiteral("\\r \\n \\t \\\\ and \\xNN in the pane's text are sent as their bytes"));
+    grid->addWidget(FEscapes, 1, 0, 1, 2);
+
+    FCharDelay = DelayBox("spCharDelay", QStringLiteral("Pause after each character of a file"));
+    grid->addWidget(BuddyLabel(QStringLiteral("C&har delay"), FCharDelay, this), 2, 0);
+    grid->addWidget(FCharDelay, 2, 1);
+    FLineDelay = DelayBox("spLineDelay", QStringLiteral("Pause after each line of a file"));
+    grid->addWidget(BuddyLabel(QStringLiteral("Li&ne delay"), FLineDelay, this), 3, 0);
+    grid->addWidget(FLineDelay, 3, 1);
+
+    FProgress = new QProgressBar(this);
+    FProgress->setObjectName(QStringLiteral("pbSend"));
+    FProgress->setRange(0, 1000);
+    FProgress->setTextVisible(true);
+    FProgress->setAlignment(Qt::AlignCenter);
+    grid->addWidget(FProgress, 4, 0, 1, 2);
+    FCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    FCancel->setObjectName(QStringLiteral("btnCancelSend"));
+    FCancel->setToolTip(QStringLiteral("Stops the file send; nothing more of it goes out"));
+    grid->addWidget(FCancel, 5, 1);
+    grid->setColumnStretch(1, 1);
+    HideProgress();
+
+    connect(FLineEnd, &QComboBox::activated, this, &TSendSection::LineEndChosen);
+    connect(FEscapes, &QCheckBox::clicked, this, &TSendSection::EscapesClicked);
+    for (QSpinBox* box : { FCharDelay, FLineDelay })
+        connect(box, &QSpinBox::valueChanged, this, [this] { emit PacingEdited(); });
+    connect(FCancel, &QPushButton::clicked, this, &TSendSection::CancelClicked);
+}
+
+QSpinBox* TSendSection::DelayBox(const char* name, const QString& toolTip)
+{
+    auto* box = new QSpinBox(this);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setRange(0, MaxDelayMs);
+    box->setSuffix(QStringLiteral(" ms"));
+    box->setToolTip(toolTip + QStringLiteral("; 0: as fast as the line takes it"));
+    return box;
+}
+
+TLineEnd TSendSection::LineEnd() const
+{
+    return static_cast<TLineEnd>(FLineEnd->currentIndex());
+}
+
+void TSendSection::SetLineEnd(TLineEnd end)
+{
+    FLineEnd->setCurrentIndex(int(end));
+}
+
+bool TSendSection::Escapes() const
+{
+    return FEscapes->isChecked();
+}
+
+void TSendSection::SetEscapes(bool on)
+{
+    FEscapes->setChecked(on);
+}
+
+TPacing TSendSection::Pacing() const
+{
+    return { FCharDelay->value(), FLineDelay->value() };
+}
+
+void TSendSection::SetPacing(TPacing pacing)
+{
+    const QSignalBlocker charBlock(FCharDelay), lineBlock(FLineDelay);
+    FCharDelay->setValue(pacing.CharDelayMs);
+    FLineDelay->setValue(pacing.LineDelayMs);
+}
+
+void TSendSection::ShowProgress(int perMille, const QString& text)
+{
+    FProgress->setValue(perMille);
+    FProgress->setFormat(text);
+    FProgress->show();
+    FCancel->show();
+}
+
+void TSendSection::HideProgress()
+{
+    FProgress->hide();
+    FCancel->hide();
+    FProgress->reset();
+}

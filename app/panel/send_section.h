@@ -1,0 +1,53 @@
+#pragma once
+// The side panel's "Send" section: the line end added to each typed send, escapes in typed text,
+// the pace of a file send, and a file send's progress with its Cancel button. It only shows and
+// reports choices; the window applies them.
+
+#include "app/send/line_end.h"
+#include "app/send/send_source.h"
+
+#include <QGroupBox>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+
+class TSendSection : public QGroupBox {
+    Q_OBJECT
+public:
+    static constexpr int MaxDelayMs = 10000;
+
+    explicit TSendSection(QWidget* parent = nullptr);
+
+    TLineEnd LineEnd() const;
+    void SetLineEnd(TLineEnd end);
+    bool Escapes() const;
+    void SetEscapes(bool on);
+    TPacing Pacing() const;
+    // Delays beyond the boxes' range are brought into it.
+    void SetPacing(TPacing pacing);
+
+    // A file is going out: the bar and Cancel show, with `text` on the bar.
+    void ShowProgress(int perMille, const QString& text);
+    void HideProgress();
+
+signals:
+    // The user's choices; none of them is sent for a change made from code.
+    void LineEndChosen();
+    void EscapesClicked();
+    void PacingEdited();
+    void CancelClicked();
+
+private:
+    QSpinBox* DelayBox(const char* name, const QString& toolTip);
+
+    QComboBox* FLineEnd;
+    QCheckBox* FEscapes;
+    QSpinBox* FCharDelay;
+    QSpinBox* FLineDelay;
+    QProgressBar* FProgress;
+    QPushButton* FCancel;
+};
