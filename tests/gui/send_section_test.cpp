@@ -329,3 +329,26 @@ TEST_F(SendSectionTest, ProgressStaysWhileTheWriterStillHoldsTheFile)
     EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()))
         == text.Sent + "after");
 }
+
+// "Show sent" shows what went out, after the line end, escapes and hex, and a file's bytes too.
+TEST_F(SendSectionTest, ShowSentShowsTheBytesThatWentOut)
+{
+    Open();
+    Ui().cbAutoClean->setChecked(false);
+    Find<QCheckBox>("cbShowSent")->click();
+    ChooseLineEnd(TLineEnd::CR);
+    SetEscapes(true);
+    Ui().Memo2->setPlainText(QStringLiteral("a\\x42"));
+    QTest::mouseClick(Ui().btnSend, Qt::LeftButton);
+    EXPECT_EQ(FPty.ReadWhileRunning(3), QByteArray("aB\r"));
+    ClickSendFile(WriteFile(QStringLiteral("piece.txt"), "xyz"));
+    // A file's text goes out with the CR LF a file send ends with.
+    EXPECT_EQ(FPty.ReadWhileRunning(5), QByteArray("xyz\r\n"));
+    Ui().cbsendHex->setChecked(true);
+    Ui().Memo2->setPlainText(QStringLiteral("41 42"));
+    QTest::mouseClick(Ui().btnSend, Qt::LeftButton);
+    EXPECT_EQ(FPty.ReadWhileRunning(2), QByteArray("AB"));
+    EXPECT_TRUE(WaitFor([&] { return Ui().Memo1->PlainText() == QStringLiteral("aB\nxyz\nAB"); }))
+        << Ui().Memo1->PlainText().toStdString();
+    EXPECT_EQ(Ui().edRx->text(), QStringLiteral("Rx:0"));
+}
