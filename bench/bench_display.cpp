@@ -39,27 +39,6 @@
 
 namespace {
 
-// Printable lines of 70 characters ended by CR LF, or pseudo-random bytes.
-QByteArray MakeFeed(bool random, qsizetype size)
-{
-    QByteArray data(size, Qt::Uninitialized);
-    uint64_t state = 0x9E3779B97F4A7C15ull;
-    for (qsizetype i = 0; i < size; ++i) {
-        if (random) {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            data[i] = char(state);
-        } else {
-            const qsizetype column = i % 72;
-            data[i] = column == 70 ? '\r'
-                : column == 71     ? '\n'
-                                   : char('!' + (i / 72 + column) % 94);
-        }
-    }
-    return data;
-}
-
 struct TRun {
     double MBps = 0;
     double MaxStallMs = 0;

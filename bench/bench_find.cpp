@@ -30,25 +30,10 @@ namespace {
 
 constexpr int Markers = 5;
 
-// 70 printable characters and CR LF per line, or random bytes; either way `marker` is put
-// `Markers` times at spread places.
-QByteArray MakeFeed(bool random, qsizetype size, const QByteArray& marker)
+// The display benchmark's feed with `marker` put `Markers` times at spread places.
+QByteArray MarkedFeed(bool random, qsizetype size, const QByteArray& marker)
 {
-    QByteArray data(size, Qt::Uninitialized);
-    uint64_t state = 0x9E3779B97F4A7C15ull;
-    for (qsizetype i = 0; i < size; ++i) {
-        if (random) {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            data[i] = char(state);
-        } else {
-            const qsizetype column = i % 72;
-            data[i] = column == 70 ? '\r'
-                : column == 71     ? '\n'
-                                   : char('!' + (i / 72 + column) % 94);
-        }
-    }
+    QByteArray data = MakeFeed(random, size);
     for (int m = 0; m < Markers; ++m)
         data.replace(size / Markers * m + 72 * 3 + 5, marker.size(), marker);
     return data;
@@ -101,7 +86,7 @@ TFigures Measure(const TCase& c, qsizetype bytes, int rounds)
     TFormControls ui(window);
     ui.cbAutoClean->setChecked(false);
     ui.cbRecHex->setChecked(c.Hex);
-    const QByteArray data = MakeFeed(c.Hex, bytes, c.Marker);
+    const QByteArray data = MarkedFeed(c.Hex, bytes, c.Marker);
     constexpr qsizetype Block = 2048;
     for (qsizetype at = 0; at < data.size(); at += Block)
         window.Comm1ReceiveData(

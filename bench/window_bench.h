@@ -1,8 +1,12 @@
 #pragma once
-// What the window benchmarks share: dialogs that only report, and the process's memory figures.
+// What the window benchmarks share: dialogs that only report, the data they feed, and the
+// process's memory figures.
 
 #include "app/window/dialogs.h"
 
+#include <QByteArray>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +23,27 @@ public:
     QString ExistingDirectory(QWidget*, const QString&, const QString&) override { return {}; }
     QString SaveFileName(QWidget*, const QString&, const QString&) override { return {}; }
 };
+
+// Printable lines of 70 characters ended by CR LF, or pseudo-random bytes.
+inline QByteArray MakeFeed(bool random, qsizetype size)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (random) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            data[i] = char(state);
+        } else {
+            const qsizetype column = i % 72;
+            data[i] = column == 70 ? '\r'
+                : column == 71     ? '\n'
+                                   : char('!' + (i / 72 + column) % 94);
+        }
+    }
+    return data;
+}
 
 // A field of /proc/self/status in kB (VmRSS, VmHWM), 0 when missing.
 inline long ProcStatusKb(const char* field)

@@ -1,5 +1,6 @@
 #include "app/files/file_error.h"
 #include "app/send/send_file.h"
+#include "support/text_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,11 +37,7 @@ class LoadSendTextTest : public testing::Test {
 protected:
     QString WriteFile(const QByteArray& content, const QString& name = QStringLiteral("send.txt"))
     {
-        const QString fileName = FDir.filePath(name);
-        QFile file(fileName);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        EXPECT_EQ(file.write(content), content.size());
-        return fileName;
+        return WriteTestFile(FDir.path(), name, content);
     }
 
     // The message of the EFileError that loading throws, or "no error".

@@ -55,11 +55,7 @@ protected:
     }
     QString WriteFile(const QByteArray& bytes, const QString& name = QStringLiteral("send.txt"))
     {
-        const QString path = FDir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        EXPECT_EQ(file.write(bytes), bytes.size());
-        return path;
+        return WriteTestFile(FDir.path(), name, bytes);
     }
     QByteArray Written() const
     {

@@ -74,11 +74,7 @@ protected:
     }
     QString WriteFile(const QString& name, const QByteArray& bytes)
     {
-        const QString path = FHome.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
+        return WriteTestFile(FHome.path(), name, bytes);
     }
     void ClickSendFile(const QString& path)
     {

@@ -1,9 +1,12 @@
 #pragma once
-// A text file for send tests: lines of varying length with every kind of line end, and the bytes
-// they are sent as (each line end made CR LF).
+// Files for send tests: lines of varying length with every kind of line end and the bytes they are
+// sent as (each line end made CR LF), and any bytes written to a file.
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
+#include <gtest/gtest.h>
 
 struct TTextFile {
     QByteArray File;
@@ -23,4 +26,14 @@ inline TTextFile MakeTextFile(qsizetype size, quint32 seed, int longest, char fi
         text.Sent += body + "\r\n";
     }
     return text;
+}
+
+// Writes `bytes` as `name` in `folder` and gives its path; a failure fails the test.
+inline QString WriteTestFile(const QString& folder, const QString& name, const QByteArray& bytes)
+{
+    const QString path = QDir(folder).filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    EXPECT_EQ(file.write(bytes), bytes.size());
+    return path;
 }
