@@ -11,7 +11,8 @@ class QVBoxLayout;
 class TSidePanel : public QFrame {
     Q_OBJECT
 public:
-    static constexpr int Width = 220;
+    // Wide enough for the widest section beside the vertical scroll bar the column needs.
+    static constexpr int Width = 240;
 
     // A child of `window`, following its size.
     explicit TSidePanel(QWidget& window);

@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -199,4 +201,22 @@ TEST_F(PanelTest, SectionsTakeTheWindowsLookAndNewOnesGoBelow)
         / 2;
     ASSERT_LT(line->mapTo(Panel(), QPoint(0, line->height())).y(), gap);
     EXPECT_EQ(image.pixelColor(Panel()->width() / 2, gap), kMoneyGreen);
+}
+
+// The sections fit the panel's width beside its scroll bar: nothing is cut at the right.
+TEST_F(PanelTest, EverySectionFitsBesideTheScrollBar)
+{
+    MakeWindow();
+    Window().SetPanelShown(true);
+    QTest::qWait(0);
+    auto* scroll = Panel()->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    for (const char* name : { "gbLine", "gbPort", "gbReceive", "gbSend" }) {
+        auto* section = TFormControls::Find<QGroupBox>(Window(), name);
+        const QPoint right = section->mapTo(scroll->viewport(), QPoint(section->width(), 0));
+        EXPECT_LE(right.x(), scroll->viewport()->width())
+            << name << ": the viewport is " << scroll->viewport()->width()
+            << " wide, the scroll bar "
+            << (scroll->verticalScrollBar()->isVisible() ? "shown" : "hidden");
+    }
 }
