@@ -1,12 +1,13 @@
 #include "app/receive/receive_view.h"
 
+#include "app/receive/pane_fonts.h"
 #include "app/receive/receive_decoder.h"
 #include "app/receive/receive_store.h"
+#include "app/receive/shaped_scripts.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -23,36 +24,6 @@ constexpr int SideMargin = 2;
 constexpr int TopMargin = 1;
 constexpr int Units = 64; // store widths are in 1/64 pixel
 constexpr qsizetype PieceUnits = qsizetype(1) << 15;
-
-TCharAdvances::TMeasure MeasureWith(const QFont& font, const QPaintDevice* device)
-{
-    // Per-character advances come from the font's fallback chain, so a CJK or symbol glyph that
-    // the primary font lacks is measured in the font that draws it.
-    auto metrics = std::make_shared<QFontMetricsF>(font, device);
-    return [metrics](char32_t c) {
-        const qreal width = c > 0xFFFF ? metrics->horizontalAdvance(QString::fromUcs4(&c, 1))
-                                       : metrics->horizontalAdvance(QChar(char16_t(c)));
-        return qRound(width * Units);
-    };
-}
-
-// Measuring a character first loads its glyph, hinted as the font is drawn: for binary data shown
-// as text, thousands of distinct CJK and other glyphs, the most costly part of the display. With
-// light or no hinting Qt takes the unhinted advance anyway, and an unhinted copy of the font
-// measures the same far faster. Used only when it agrees on characters from the fonts a fallback
-// chain usually brings in.
-bool UnhintedMeasuresAlike(
-    const TCharAdvances::TMeasure& exact, const TCharAdvances::TMeasure& unhinted)
-{
-    static constexpr char32_t Probes[] = { 0x100, 0x152, 0x3B1, 0x416, 0x5D0, 0x627, 0x915, 0xE01,
-        0x1200, 0x20AC, 0x2122, 0x2400, 0x2401, 0x241B, 0x2421, 0x2500, 0x25A0, 0x3042, 0x4E2D,
-        0x6587, 0xAC00, 0xFF21, 0xFFFD, 0x1F600 };
-    for (char32_t c = 0x20; c < 0x100; ++c)
-        if ((c < 0x7F || c >= 0xA0) && exact(c) != unhinted(c))
-            return false;
-    return std::all_of(
-        std::begin(Probes), std::end(Probes), [&](char32_t c) { return exact(c) == unhinted(c); });
-}
 
 bool IsWordUnit(char16_t unit)
 {
@@ -79,8 +50,6 @@ TReceiveView::TReceiveView(QWidget* parent)
         verticalScrollBar(), SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars()));
     if (!FSkipsRelayout)
         qWarning("TReceiveView: the scroll bar's re-layout slot was not found; appends run slower");
-    FPaintFont = font();
-    FPaintFont.setKerning(false);
     FStore = std::make_unique<TReceiveStore>([](char32_t) { return 1; }, WrapWidth() * Units);
     MakeMeasure();
     UpdateRowMetrics();
@@ -248,13 +217,16 @@ void TReceiveView::paintEvent(QPaintEvent*)
     FSincePaint.start();
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), Qt::white);
-    painter.setFont(FPaintFont);
+    painter.setFont(FFonts->Font());
     const qsizetype first = verticalScrollBar()->value();
     const qsizetype last = std::min(FStore->RowCount(), first + VisibleRows() + 2);
     for (qsizetype row = first; row < last; ++row)
         PaintRow(painter, row, TopMargin + int(row - first) * FRowHeight);
     if (hasFocus())
         PaintCaret(painter);
+    // Drawing glyphs never seen before (binary data as text) can take several milliseconds a
+    // frame; painting at most a fifth of the time leaves the rest to the line.
+    FFrameGapMs = std::clamp(int(FSincePaint.elapsed()) * 5, FrameMs, MaxFrameMs);
 }
 
 void TReceiveView::resizeEvent(QResizeEvent* event)
@@ -272,8 +244,6 @@ void TReceiveView::changeEvent(QEvent* event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        FPaintFont = font();
-        FPaintFont.setKerning(false);
         KeepTopRow([this] {
             MakeMeasure();
             UpdateRowMetrics();
@@ -386,7 +356,7 @@ void TReceiveView::ScrollToEndLater()
 {
     QScrollBar* bar = verticalScrollBar();
     const bool paintNow
-        = FFrameTimer == 0 && (!FSincePaint.isValid() || FSincePaint.elapsed() >= FrameMs);
+        = FFrameTimer == 0 && (!FSincePaint.isValid() || FSincePaint.elapsed() >= FFrameGapMs);
     if (!paintNow)
         bar->setUpdatesEnabled(false);
     FAppending = true;
@@ -397,7 +367,7 @@ void TReceiveView::ScrollToEndLater()
         viewport()->update();
     else if (FFrameTimer == 0)
         FFrameTimer
-            = startTimer(std::max(1, FrameMs - int(FSincePaint.elapsed())), Qt::PreciseTimer);
+            = startTimer(std::max(1, FFrameGapMs - int(FSincePaint.elapsed())), Qt::PreciseTimer);
 }
 
 // Runs a change that rewraps the text and keeps the row holding the first visible character at
@@ -417,17 +387,15 @@ template <class Change> void TReceiveView::KeepTopRow(Change&& change)
 
 void TReceiveView::MakeMeasure()
 {
-    TCharAdvances::TMeasure exact = MeasureWith(FPaintFont, viewport());
-    QFont unhintedFont = FPaintFont;
-    unhintedFont.setHintingPreference(QFont::PreferNoHinting);
-    TCharAdvances::TMeasure unhinted = MeasureWith(unhintedFont, viewport());
-    FMeasuresUnhinted = UnhintedMeasuresAlike(exact, unhinted);
-    FStore->SetMeasure(FMeasuresUnhinted ? std::move(unhinted) : std::move(exact));
+    QFont paintFont = font();
+    paintFont.setKerning(false);
+    FFonts = std::make_unique<TPaneFonts>(paintFont);
+    FStore->SetMeasure(WithUniformBlocks(FFonts->Measure(viewport())));
 }
 
 void TReceiveView::UpdateRowMetrics()
 {
-    const QFontMetrics metrics(FPaintFont, viewport());
+    const QFontMetrics metrics(FFonts->Font(), viewport());
     FRowHeight = std::max(1, metrics.lineSpacing());
     FAscent = metrics.ascent();
 }
@@ -495,18 +463,29 @@ void TReceiveView::PaintColouredRuns(
     PaintRuns(painter, baseline, from, to);
 }
 
-// Draws the row's characters [from, to) at the positions the wrap computed; tabs are gaps.
+// Draws the row's characters [from, to) at the positions the wrap computed; tabs are gaps, and
+// characters Qt can only draw as boxes are drawn here as the same boxes.
 void TReceiveView::PaintRuns(QPainter& painter, int baseline, qsizetype from, qsizetype to)
 {
     qsizetype runStart = from;
+    bool runBoxed = false;
     for (qsizetype i = from; i <= to; ++i) {
-        if (i < to && FRowText.at(i) != u'\t')
+        const bool gap = i == to || FRowText.at(i) == u'\t';
+        const bool boxed = !gap && DrawnAsBox(FRowText.at(i).unicode());
+        if (!gap && (i == runStart || boxed == runBoxed)) {
+            runBoxed = boxed;
             continue;
-        if (i > runStart) {
+        }
+        if (runBoxed) {
+            for (qsizetype j = runStart; j < i; ++j)
+                FFonts->DrawBox(
+                    painter, SideMargin + qreal(FRowXs[std::size_t(j)]) / Units, baseline);
+        } else if (i > runStart) {
             const qreal x = SideMargin + qreal(FRowXs[std::size_t(runStart)]) / Units;
             painter.drawText(QPointF(x, baseline), FRowText.mid(runStart, i - runStart));
         }
-        runStart = i + 1;
+        runStart = gap ? i + 1 : i;
+        runBoxed = boxed;
     }
 }
 

@@ -6,7 +6,6 @@
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
-#include <QFont>
 #include <QString>
 #include <QStringView>
 
@@ -18,6 +17,7 @@
 
 class QMenu;
 class QPainter;
+class TPaneFonts;
 class TReceiveStore;
 class TReceiveText;
 struct TDecodedText;
@@ -34,8 +34,10 @@ public:
     // The same for decoded received text, and for received bytes shown as hex text ("XY " each).
     void AppendDecoded(const TDecodedText& text);
     void AppendHex(QByteArrayView bytes);
-    // Appends repaint the pane at most once a frame (FrameMs); other changes repaint at once.
+    // Appends repaint the pane at most once a frame (FrameMs, longer while each repaint takes
+    // more than a fifth of it, up to MaxFrameMs); other changes repaint at once.
     static constexpr int FrameMs = 16;
+    static constexpr int MaxFrameMs = 100;
     // Empties the pane (caret 0, no selection).
     void Clear();
     // Rows as shown, wrapped at the viewport's width; an empty last line after a final '\n' is
@@ -72,9 +74,6 @@ public:
     // False when the scroll area's re-layout at every range change could not be switched off
     // (Qt renamed the private slot), so each append posts a layout event again.
     bool SkipsScrollBarRelayout() const { return FSkipsRelayout; }
-    // True when character widths come from an unhinted copy of the font, which measures far
-    // faster and was found to give the same widths as the font itself.
-    bool MeasuresUnhinted() const { return FMeasuresUnhinted; }
 
     // Draws the text [from, to) on a red background: what is shown there came with a line error.
     // Marks are given in text order and go when the pane is cleared.
@@ -125,7 +124,7 @@ private:
     void DragTo(QPoint viewportPoint);
 
     std::unique_ptr<TReceiveStore> FStore;
-    QFont FPaintFont;
+    std::unique_ptr<TPaneFonts> FFonts;
     int FRowHeight = 1;
     int FAscent = 0;
     qsizetype FAnchor = 0;
@@ -133,8 +132,8 @@ private:
     bool FDragging = false;
     bool FAppending = false;
     bool FSkipsRelayout = false;
-    bool FMeasuresUnhinted = false;
     QElapsedTimer FSincePaint;
+    int FFrameGapMs = FrameMs;
     int FFrameTimer = 0;
     // Reused while painting, so a repaint allocates nothing per row.
     QString FRowText;

@@ -1,0 +1,108 @@
+#include "app/receive/shaped_scripts.h"
+
+#include <QByteArray>
+#include <QChar>
+#include <QFont>
+#include <QFontDatabase>
+#include <QRawFont>
+#include <QStringList>
+#include <QtEndian>
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+// The writing systems Qt shapes only with OpenType, and the layout script tags that serve each
+// (newest first, as the shaper asks for them).
+struct TShapedScript {
+    QChar::Script Script;
+    const char* Tags; // 4 characters each
+};
+
+constexpr TShapedScript ShapedScripts[] = {
+    { QChar::Script_Syriac, "syrc" },
+    { QChar::Script_Thaana, "thaa" },
+    { QChar::Script_Devanagari, "dev3dev2deva" },
+    { QChar::Script_Bengali, "bng3bng2beng" },
+    { QChar::Script_Gurmukhi, "gur3gur2guru" },
+    { QChar::Script_Gujarati, "gjr3gjr2gujr" },
+    { QChar::Script_Oriya, "ory3ory2orya" },
+    { QChar::Script_Tamil, "tml3tml2taml" },
+    { QChar::Script_Telugu, "tel3tel2telu" },
+    { QChar::Script_Kannada, "knd3knd2knda" },
+    { QChar::Script_Malayalam, "mlm3mlm2mlym" },
+    { QChar::Script_Sinhala, "sinh" },
+    { QChar::Script_Khmer, "khmr" },
+    { QChar::Script_Nko, "nko " },
+};
+
+using TScripts = std::array<bool, QChar::ScriptCount>;
+
+constexpr TScripts MakeShaped()
+{
+    TScripts shaped {};
+    for (const TShapedScript& s : ShapedScripts)
+        shaped[std::size_t(s.Script)] = true;
+    return shaped;
+}
+
+constexpr TScripts Shaped = MakeShaped();
+
+// The script tags of a font's glyph substitution table.
+QByteArray ScriptTags(const QRawFont& font)
+{
+    const QByteArray table = font.fontTable("GSUB");
+    const auto* data = reinterpret_cast<const uchar*>(table.constData());
+    if (table.size() < 6)
+        return {};
+    const qsizetype list = qFromBigEndian<quint16>(data + 4);
+    if (list + 2 > table.size())
+        return {};
+    const qsizetype count = qFromBigEndian<quint16>(data + list);
+    QByteArray tags;
+    for (qsizetype i = 0; i < count && list + 2 + 6 * (i + 1) <= table.size(); ++i)
+        tags.append(table.constData() + list + 2 + 6 * i, 4);
+    return tags;
+}
+
+bool HasTag(const QByteArray& tags, const char* wanted)
+{
+    for (qsizetype i = 0; i + 4 <= tags.size(); i += 4)
+        for (const char* w = wanted; *w; w += 4)
+            if (std::memcmp(tags.constData() + i, w, 4) == 0)
+                return true;
+    return false;
+}
+
+// The shaped writing systems no installed font has layout for. A font with Apple's layout
+// tables counts for all of them, as Qt counts it.
+TScripts ScanFonts()
+{
+    TScripts boxed = Shaped;
+    for (const QString& family : QFontDatabase::families()) {
+        QFont font(family);
+        font.setStyleStrategy(QFont::NoFontMerging);
+        const QRawFont raw = QRawFont::fromFont(font);
+        if (!raw.isValid())
+            continue;
+        if (!raw.fontTable("morx").isEmpty() || !raw.fontTable("mort").isEmpty())
+            return {};
+        const QByteArray tags = ScriptTags(raw);
+        for (const TShapedScript& s : ShapedScripts)
+            if (HasTag(tags, s.Tags))
+                boxed[std::size_t(s.Script)] = false;
+    }
+    return boxed;
+}
+
+} // namespace
+
+bool DrawnAsBox(char16_t unit)
+{
+    const auto script = std::size_t(QChar::script(unit));
+    if (!Shaped[script])
+        return false;
+    static const TScripts boxed = ScanFonts();
+    return boxed[script];
+}
