@@ -112,13 +112,15 @@ bool TWriteThread::WriteBuffer(const uint8_t* block, size_t n)
                 return true;
             written = hCommFile->Write(block + offset, n - offset);
         }
-        if (written > 0)
+        if (written > 0) {
+            // After a short write the device has often made room already (a reader keeps
+            // draining it), so the rest is tried at once; waiting first costs a wake-up a chunk.
             offset += static_cast<size_t>(written);
-        if (offset == n)
-            break;
-        // A short write means a full output buffer, where another try now would only fail; so
-        // does a write that took nothing. The rest goes once the device can take bytes again.
-        if (written >= 0 || written == -EAGAIN) {
+            continue;
+        }
+        // A write that took nothing means a full output buffer: the rest goes once the device
+        // can take bytes again.
+        if (written == 0 || written == -EAGAIN) {
             if (!WaitWritable())
                 return false;
             continue;

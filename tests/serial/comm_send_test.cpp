@@ -61,6 +61,22 @@ TEST_F(CommSend, PartialWritesContinueFromTheFirstUnwrittenByte)
     EXPECT_EQ(Log.Count(TEventKind::Hangup), 0u);
 }
 
+// The device does not signal room after a short write here: the writer must try again at once
+// and wait only when a write takes nothing.
+TEST_F(CommSend, AShortWriteIsFollowedAtOnceByTheNextTry)
+{
+    Start();
+    Fake->ScriptWrites({ 3 });
+    Fake->BlockWrites();
+    ASSERT_TRUE(Write("first,"));
+    ASSERT_TRUE(Fake->WaitUntil([&] { return Fake->WriteCalls() >= 2; }));
+    EXPECT_EQ(Fake->Written(), Bytes("fir"));
+    Fake->UnblockWrites();
+    ASSERT_TRUE(DispatchUntil(Comm, [&] { return Comm.SendDataEmpty(); }));
+    EXPECT_EQ(Fake->Written(), Bytes("first,"));
+    EXPECT_EQ(Log.Count(TEventKind::Hangup), 0u);
+}
+
 TEST_F(CommSend, BlocksWaitingTogetherAreWrittenInCallOrderWithOneEmptyNotice)
 {
     Start();
