@@ -67,7 +67,7 @@ private:
         qreal Missing = -1; // the missing-glyph box, once measured
     };
 
-    // Most of the astral planes is unassigned, and what no font has is drawn as one missing-glyph
+    // Most of the astral planes are unassigned, and what no font has is drawn as one missing-glyph
     // box: measured once, since an astral character is measured by shaping a string. Plane 14's
     // unassigned code points are default-ignorable, drawn as nothing.
     qreal AstralWidth(char32_t c) const
