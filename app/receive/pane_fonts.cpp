@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int Units = 64; // store widths are in 1/64 pixel
+constexpr int Units = TCharAdvances::Units;
 
 struct TBlock {
     char32_t First;

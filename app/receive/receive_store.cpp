@@ -266,7 +266,7 @@ int TReceiveStore::TabAdvance(int x) const
 {
     int stop = TabColumns * FAdvances.Latin1()[u' '];
     if (stop <= 0)
-        stop = TabColumns * 64;
+        stop = TabColumns * TCharAdvances::Units;
     return stop - x % stop;
 }
 

@@ -23,6 +23,8 @@
 // codes in flat tables).
 class TCharAdvances {
 public:
+    // Widths are in 1/Units pixel.
+    static constexpr int Units = 64;
     // Width of one character (a BMP unit or a whole surrogate pair) in 1/64 pixel; a width below
     // 1 counts as 1, so that even a run of zero-width characters wraps.
     using TMeasure = std::function<int(char32_t)>;

@@ -22,7 +22,7 @@ namespace {
 
 constexpr int SideMargin = 2;
 constexpr int TopMargin = 1;
-constexpr int Units = 64; // store widths are in 1/64 pixel
+constexpr int Units = TCharAdvances::Units;
 constexpr qsizetype PieceUnits = qsizetype(1) << 15;
 
 bool IsWordUnit(char16_t unit)
@@ -434,8 +434,8 @@ void TReceiveView::PaintRow(QPainter& painter, qsizetype row, int top)
         PaintErrorMarks(painter, start, top);
     PaintColouredRuns(painter, baseline, start, 0, from);
     if (from < to) {
-        const qreal left = SideMargin + qreal(FRowXs[std::size_t(from)]) / Units;
-        const qreal right = SideMargin + qreal(FRowXs[std::size_t(to)]) / Units;
+        const qreal left = RowX(from);
+        const qreal right = RowX(to);
         painter.fillRect(
             QRectF(left, top, right - left, FRowHeight), palette().brush(QPalette::Highlight));
         painter.setPen(palette().color(QPalette::HighlightedText));
@@ -478,15 +478,20 @@ void TReceiveView::PaintRuns(QPainter& painter, int baseline, qsizetype from, qs
         }
         if (runBoxed) {
             for (qsizetype j = runStart; j < i; ++j)
-                FFonts->DrawBox(
-                    painter, SideMargin + qreal(FRowXs[std::size_t(j)]) / Units, baseline);
+                FFonts->DrawBox(painter, RowX(j), baseline);
         } else if (i > runStart) {
-            const qreal x = SideMargin + qreal(FRowXs[std::size_t(runStart)]) / Units;
+            const qreal x = RowX(runStart);
             painter.drawText(QPointF(x, baseline), FRowText.mid(runStart, i - runStart));
         }
         runStart = gap ? i + 1 : i;
         runBoxed = boxed;
     }
+}
+
+// The viewport x of the left edge of FRowText's character i.
+qreal TReceiveView::RowX(qsizetype i) const
+{
+    return SideMargin + qreal(FRowXs[std::size_t(i)]) / Units;
 }
 
 void TReceiveView::MarkLineError(qsizetype from, qsizetype to)
@@ -526,8 +531,8 @@ void TReceiveView::PaintErrorMarks(QPainter& painter, qsizetype rowStart, int to
     for (; mark != FErrorMarks.end() && mark->first < rowStart + length; ++mark) {
         const qsizetype from = std::clamp<qsizetype>(mark->first - rowStart, 0, length);
         const qsizetype to = std::clamp<qsizetype>(mark->second - rowStart, 0, length);
-        const qreal left = SideMargin + qreal(FRowXs[std::size_t(from)]) / Units;
-        const qreal right = SideMargin + qreal(FRowXs[std::size_t(to)]) / Units;
+        const qreal left = RowX(from);
+        const qreal right = RowX(to);
         painter.fillRect(QRectF(left, top, right - left, FRowHeight), QColor(0xFF, 0x60, 0x60));
     }
 }
@@ -540,7 +545,7 @@ void TReceiveView::PaintCaret(QPainter& painter)
         return;
     FStore->RowLayout(row, FRowText, FRowXs);
     const qsizetype index = std::min<qsizetype>(FCaret - FStore->RowStart(row), FRowText.size());
-    const qreal x = SideMargin + qreal(FRowXs[std::size_t(index)]) / Units;
+    const qreal x = RowX(index);
     const int top = TopMargin + int(row - first) * FRowHeight;
     painter.fillRect(QRectF(x, top, 1, FRowHeight), Qt::black);
 }

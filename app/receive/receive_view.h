@@ -119,6 +119,7 @@ private:
     void PaintColouredRuns(
         QPainter& painter, int baseline, qsizetype rowStart, qsizetype from, qsizetype to);
     void PaintErrorMarks(QPainter& painter, qsizetype rowStart, int top);
+    qreal RowX(qsizetype i) const;
     void PaintCaret(QPainter& painter);
     void SelectWordAt(QPoint viewportPoint);
     void DragTo(QPoint viewportPoint);
