@@ -1,25 +1,15 @@
 // Control pictures in the receive pane must be told apart whatever fonts the machine has.
 
-#include "app/receive/receive_view.h"
-#include "app/window/window_font.h"
+#include "support/pane_image.h"
 
 #include <QImage>
-#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
 
-// The pane's pixels showing `text` alone, in the window's font.
 QImage Shown(const QString& text)
 {
-    TReceiveView view;
-    view.setFont(WindowFont());
-    view.resize(200, 60);
-    view.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
-    view.AppendText(text);
-    QApplication::processEvents();
-    return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return PaneImage(text, QSize(200, 60));
 }
 
 int DarkPixels(const QImage& image)

@@ -1,14 +1,13 @@
 // The receive pane's shortcuts to character widths must give what Qt itself draws.
 
 #include "app/receive/pane_fonts.h"
-#include "app/receive/receive_view.h"
 #include "app/receive/shaped_scripts.h"
 #include "app/window/window_font.h"
+#include "support/pane_image.h"
 
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -18,24 +17,15 @@
 
 namespace {
 
-constexpr int Px = 64; // widths are in 1/64 pixel
+constexpr int Px = TCharAdvances::Units;
 
 // The pane's pixels showing `text` alone, and Qt's own drawing of it at the same place.
 std::pair<QImage, QImage> PaneAndQt(const QString& text)
 {
-    TReceiveView view;
-    view.setFont(WindowFont());
-    view.setFocusPolicy(Qt::NoFocus); // no caret
-    view.resize(320, 60);
-    view.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
-    view.AppendText(text);
-    QApplication::processEvents();
-    const QImage pane = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QFont font;
+    const QImage pane = PaneImage(text, QSize(320, 60), &font);
     QImage own(pane.size(), QImage::Format_RGB32);
     own.fill(Qt::white);
-    QFont font = view.font();
-    font.setKerning(false);
     QPainter painter(&own);
     painter.setFont(font);
     painter.setPen(Qt::black);
