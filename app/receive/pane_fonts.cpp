@@ -1,9 +1,10 @@
 #include "app/receive/pane_fonts.h"
 
-#include "app/receive/shaped_scripts.h"
+#include "app/receive/font_coverage.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QString>
 #include <QtMath>
@@ -46,42 +47,42 @@ int BlockWidth(const TBlock& block, const TCharAdvances::TMeasure& measure)
 // Widths in the pane's font; copies share what they learnt.
 class TFontMeasure {
 public:
-    TFontMeasure(const QFont& font, const QPaintDevice* device, int boxSize)
-        : F(std::make_shared<TState>(TState { { font, device }, boxSize * Units }))
+    TFontMeasure(const QFont& font, const QPaintDevice* device, int boxSize,
+        std::shared_ptr<TFontCoverage> coverage)
+        : F(std::make_shared<TState>(TState {
+            { font, device }, NoMerging(font, device), boxSize * Units, std::move(coverage) }))
     {
     }
 
     int operator()(char32_t c) const
     {
-        if (c > 0xFFFF)
-            return qRound(AstralWidth(c) * Units);
-        if (DrawnAsBox(char16_t(c)))
+        if (c <= 0xFFFF && F->Coverage->Boxed(char16_t(c)))
             return F->BoxWidth;
+        if (F->Coverage->Missing(c)) {
+            if (F->MissingWidth < 0)
+                F->MissingWidth
+                    = qRound(F->Missing.horizontalAdvance(QString::fromUcs4(&c, 1)) * Units);
+            return F->MissingWidth;
+        }
+        if (c > 0xFFFF)
+            return qRound(F->Metrics.horizontalAdvance(QString::fromUcs4(&c, 1)) * Units);
         return qRound(F->Metrics.horizontalAdvance(QChar(char16_t(c))) * Units);
     }
 
 private:
+    static QFontMetricsF NoMerging(QFont font, const QPaintDevice* device)
+    {
+        font.setStyleStrategy(QFont::NoFontMerging);
+        return { font, device };
+    }
+
     struct TState {
         QFontMetricsF Metrics;
+        QFontMetricsF Missing; // the pane font alone: what it lacks measures as its missing glyph
         int BoxWidth;
-        qreal Missing = -1; // the missing-glyph box, once measured
+        std::shared_ptr<TFontCoverage> Coverage;
+        int MissingWidth = -1; // once measured
     };
-
-    // Most of the astral planes are unassigned, and what no font has is drawn as one missing-glyph
-    // box: measured once, since an astral character is measured by shaping a string. Plane 14's
-    // unassigned code points are default-ignorable, drawn as nothing.
-    qreal AstralWidth(char32_t c) const
-    {
-        const bool ignorable = c >= 0xE0000 && c <= 0xE0FFF;
-        const bool missing = !ignorable && QChar::category(c) == QChar::Other_NotAssigned
-            && !F->Metrics.inFontUcs4(c);
-        if (missing && F->Missing >= 0)
-            return F->Missing;
-        const qreal width = F->Metrics.horizontalAdvance(QString::fromUcs4(&c, 1));
-        if (missing)
-            F->Missing = width;
-        return width;
-    }
 
     std::shared_ptr<TState> F;
 };
@@ -90,8 +91,19 @@ private:
 
 TPaneFonts::TPaneFonts(const QFont& font)
     : FFont(font)
+    , FCoverage(std::make_shared<TFontCoverage>(font))
     , FBoxSize(QFontInfo(font).pixelSize())
 {
+}
+
+bool TPaneFonts::Boxed(char16_t unit) const
+{
+    return FCoverage->Boxed(unit);
+}
+
+bool TPaneFonts::Missing(char32_t c) const
+{
+    return FCoverage->Missing(c);
 }
 
 // Qt's box: a one-pixel outline inset 2 pixels at the top and left and 3 at the bottom and right
@@ -111,9 +123,21 @@ void TPaneFonts::DrawBox(QPainter& painter, qreal x, int baseline) const
     painter.fillRect(right, top, 1, bottom - top + 1, colour);
 }
 
+// Qt draws a character no font has as glyph 0 of the pane font.
+void TPaneFonts::DrawMissing(QPainter& painter, const QVector<QPointF>& points) const
+{
+    if (points.isEmpty())
+        return;
+    QGlyphRun run;
+    run.setRawFont(FCoverage->PrimaryFace());
+    run.setGlyphIndexes(QVector<quint32>(points.size(), 0));
+    run.setPositions(points);
+    painter.drawGlyphRun(QPointF(0, 0), run);
+}
+
 TCharAdvances::TMeasure TPaneFonts::Measure(const QPaintDevice* device) const
 {
-    return TFontMeasure(FFont, device, FBoxSize);
+    return TFontMeasure(FFont, device, FBoxSize, FCoverage);
 }
 
 TCharAdvances::TMeasure WithUniformBlocks(TCharAdvances::TMeasure measure)

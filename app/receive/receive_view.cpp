@@ -3,7 +3,6 @@
 #include "app/receive/pane_fonts.h"
 #include "app/receive/receive_decoder.h"
 #include "app/receive/receive_store.h"
-#include "app/receive/shaped_scripts.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -463,29 +462,60 @@ void TReceiveView::PaintColouredRuns(
     PaintRuns(painter, baseline, from, to);
 }
 
-// Draws the row's characters [from, to) at the positions the wrap computed; tabs are gaps, and
-// characters Qt can only draw as boxes are drawn here as the same boxes.
+// Draws the row's characters [from, to) at the positions the wrap computed; tabs are gaps.
+// Characters Qt can only draw as boxes or as the missing glyph are drawn here as Qt draws them.
 void TReceiveView::PaintRuns(QPainter& painter, int baseline, qsizetype from, qsizetype to)
 {
     qsizetype runStart = from;
-    bool runBoxed = false;
-    for (qsizetype i = from; i <= to; ++i) {
+    TGlyphKind runKind = TGlyphKind::Text;
+    for (qsizetype i = from; i <= to;) {
         const bool gap = i == to || FRowText.at(i) == u'\t';
-        const bool boxed = !gap && DrawnAsBox(FRowText.at(i).unicode());
-        if (!gap && (i == runStart || boxed == runBoxed)) {
-            runBoxed = boxed;
+        const qsizetype length = !gap && FRowText.at(i).isHighSurrogate() && i + 1 < to
+                && FRowText.at(i + 1).isLowSurrogate()
+            ? 2
+            : 1;
+        const TGlyphKind kind = gap ? TGlyphKind::Text : KindAt(i, length);
+        if (!gap && (i == runStart || kind == runKind)) {
+            runKind = kind;
+            i += length;
             continue;
         }
-        if (runBoxed) {
-            for (qsizetype j = runStart; j < i; ++j)
-                FFonts->DrawBox(painter, RowX(j), baseline);
-        } else if (i > runStart) {
-            const qreal x = RowX(runStart);
-            painter.drawText(QPointF(x, baseline), FRowText.mid(runStart, i - runStart));
-        }
+        PaintRun(painter, baseline, runStart, i, runKind);
         runStart = gap ? i + 1 : i;
-        runBoxed = boxed;
+        runKind = kind;
+        i += length;
     }
+}
+
+TReceiveView::TGlyphKind TReceiveView::KindAt(qsizetype i, qsizetype length) const
+{
+    const QChar unit = FRowText.at(i);
+    if (length == 1 && FFonts->Boxed(unit.unicode()))
+        return TGlyphKind::Box;
+    const char32_t c
+        = length == 2 ? QChar::surrogateToUcs4(unit, FRowText.at(i + 1)) : char32_t(unit.unicode());
+    return FFonts->Missing(c) ? TGlyphKind::Missing : TGlyphKind::Text;
+}
+
+void TReceiveView::PaintRun(
+    QPainter& painter, int baseline, qsizetype from, qsizetype to, TGlyphKind kind)
+{
+    if (from >= to)
+        return;
+    if (kind == TGlyphKind::Text) {
+        painter.drawText(QPointF(RowX(from), baseline), FRowText.mid(from, to - from));
+        return;
+    }
+    if (kind == TGlyphKind::Box) {
+        for (qsizetype j = from; j < to; ++j)
+            FFonts->DrawBox(painter, RowX(j), baseline);
+        return;
+    }
+    QVector<QPointF> points;
+    for (qsizetype j = from; j < to; ++j)
+        if (!FRowText.at(j).isLowSurrogate())
+            points.append(QPointF(RowX(j), baseline));
+    FFonts->DrawMissing(painter, points);
 }
 
 // The viewport x of the left edge of FRowText's character i.

@@ -116,6 +116,10 @@ private:
     int VisibleRows() const;
     void PaintRow(QPainter& painter, qsizetype row, int top);
     void PaintRuns(QPainter& painter, int baseline, qsizetype from, qsizetype to);
+    enum class TGlyphKind { Text, Box, Missing };
+    // The kind of FRowText's character at i, `length` units long.
+    TGlyphKind KindAt(qsizetype i, qsizetype length) const;
+    void PaintRun(QPainter& painter, int baseline, qsizetype from, qsizetype to, TGlyphKind kind);
     void PaintColouredRuns(
         QPainter& painter, int baseline, qsizetype rowStart, qsizetype from, qsizetype to);
     void PaintErrorMarks(QPainter& painter, qsizetype rowStart, int top);

@@ -1,11 +1,6 @@
 #include "app/receive/shaped_scripts.h"
 
 #include <QByteArray>
-#include <QChar>
-#include <QFont>
-#include <QFontDatabase>
-#include <QRawFont>
-#include <QStringList>
 #include <QtEndian>
 
 #include <array>
@@ -37,17 +32,15 @@ constexpr TShapedScript ShapedScripts[] = {
     { QChar::Script_Nko, "nko " },
 };
 
-using TScripts = std::array<bool, QChar::ScriptCount>;
-
-constexpr TScripts MakeShaped()
+constexpr TScriptFlags MakeShaped()
 {
-    TScripts shaped {};
+    TScriptFlags shaped {};
     for (const TShapedScript& s : ShapedScripts)
         shaped[std::size_t(s.Script)] = true;
     return shaped;
 }
 
-constexpr TScripts Shaped = MakeShaped();
+constexpr TScriptFlags Shaped = MakeShaped();
 
 // The script tags of a font's glyph substitution table.
 QByteArray ScriptTags(const QRawFont& font)
@@ -75,17 +68,18 @@ bool HasTag(const QByteArray& tags, const char* wanted)
     return false;
 }
 
-// The shaped writing systems no installed font has layout for. A font with Apple's layout
-// tables counts for all of them, as Qt counts it.
-TScripts ScanFonts()
+} // namespace
+
+bool ShapedScript(QChar::Script script)
 {
-    TScripts boxed = Shaped;
-    for (const QString& family : QFontDatabase::families()) {
-        QFont font(family);
-        font.setStyleStrategy(QFont::NoFontMerging);
-        const QRawFont raw = QRawFont::fromFont(font);
-        if (!raw.isValid())
-            continue;
+    return Shaped[std::size_t(script)];
+}
+
+// A font with Apple's layout tables counts for all of them, as Qt counts it.
+TScriptFlags BoxedScripts(const std::vector<QRawFont>& fonts)
+{
+    TScriptFlags boxed = Shaped;
+    for (const QRawFont& raw : fonts) {
         if (!raw.fontTable("morx").isEmpty() || !raw.fontTable("mort").isEmpty())
             return {};
         const QByteArray tags = ScriptTags(raw);
@@ -94,15 +88,4 @@ TScripts ScanFonts()
                 boxed[std::size_t(s.Script)] = false;
     }
     return boxed;
-}
-
-} // namespace
-
-bool DrawnAsBox(char16_t unit)
-{
-    const auto script = std::size_t(QChar::script(unit));
-    if (!Shaped[script])
-        return false;
-    static const TScripts boxed = ScanFonts();
-    return boxed[script];
 }

@@ -4,6 +4,16 @@
 // has OpenType layout for them. Where no installed font has it, Qt tries every installed family
 // in turn for each such writing system and font (some 30 ms each) and then draws empty boxes.
 
-// True when `unit` belongs to such a writing system and no installed font has layout for it, so
-// Qt can only draw it as a box. The fonts are read once per process, when first asked.
-bool DrawnAsBox(char16_t unit);
+#include <QChar>
+#include <QRawFont>
+
+#include <array>
+#include <vector>
+
+using TScriptFlags = std::array<bool, QChar::ScriptCount>;
+
+// True for a writing system Qt draws only with OpenType layout.
+bool ShapedScript(QChar::Script script);
+
+// The shaped writing systems none of `fonts` has layout for, which Qt can only draw as boxes.
+TScriptFlags BoxedScripts(const std::vector<QRawFont>& fonts);

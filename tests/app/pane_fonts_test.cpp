@@ -1,7 +1,6 @@
 // The receive pane's shortcuts to character widths must give what Qt itself draws.
 
 #include "app/receive/pane_fonts.h"
-#include "app/receive/shaped_scripts.h"
 #include "app/window/window_font.h"
 #include "support/pane_image.h"
 
@@ -54,7 +53,7 @@ TEST(PaneFontsTest, BoxedCharactersLookAndMeasureAsQtDrawsThem)
     const TCharAdvances::TMeasure measure = fonts.Measure(&probe);
     QString boxed;
     for (const char16_t unit : ShapedSamples) {
-        if (!DrawnAsBox(unit))
+        if (!fonts.Boxed(unit))
             continue;
         boxed += QChar(unit);
         EXPECT_EQ(measure(unit), qRound(plain.horizontalAdvance(QChar(unit)) * Px))
@@ -70,7 +69,66 @@ TEST(PaneFontsTest, WritingSystemsWithFontsAreNotBoxed)
 {
     const TPaneFonts fonts(PaneFont());
     for (const char16_t unit : { u'A', u'\u00E9', u'\u03B1', u'\u0416', u'\u2401', u'\uFFFD' })
-        EXPECT_FALSE(DrawnAsBox(unit)) << "U+" << std::hex << unsigned(unit);
+        EXPECT_FALSE(fonts.Boxed(unit)) << "U+" << std::hex << unsigned(unit);
+}
+
+// Characters no installed font has: unassigned ones, which no font maps, and the first few
+// assigned letters this machine's fonts lack.
+QString MissingSamples(const TPaneFonts& fonts)
+{
+    QString text;
+    for (const char32_t c : { 0x0378u, 0x50000u }) {
+        EXPECT_TRUE(fonts.Missing(c)) << "U+" << std::hex << unsigned(c);
+        text += QString::fromUcs4(&c, 1);
+    }
+    int assigned = 0;
+    for (char32_t c = 0x0370; c <= 0xFFFF && assigned < 3; ++c) {
+        if (QChar::category(c) == QChar::Letter_Other && fonts.Missing(c)) {
+            text += QChar(char16_t(c));
+            ++assigned;
+        }
+    }
+    return text;
+}
+
+TEST(PaneFontsTest, CharactersNoFontHasLookAndMeasureAsQtDrawsThem)
+{
+    const TPaneFonts fonts(PaneFont());
+    const QImage probe(1, 1, QImage::Format_RGB32);
+    const TCharAdvances::TMeasure measure = fonts.Measure(&probe);
+    const QFontMetricsF plain(fonts.Font(), &probe);
+    const QString missing = MissingSamples(fonts);
+    for (const char32_t c : missing.toUcs4())
+        EXPECT_EQ(measure(c), qRound(plain.horizontalAdvance(QString::fromUcs4(&c, 1)) * Px))
+            << "U+" << std::hex << unsigned(c);
+    const auto [pane, own] = PaneAndQt(QStringLiteral("a") + missing + QStringLiteral("b"));
+    EXPECT_EQ(pane, own);
+}
+
+TEST(PaneFontsTest, CharactersQtPlacesByTheirOwnRulesAreNeverMissing)
+{
+    const TPaneFonts fonts(PaneFont());
+    struct TCase {
+        const char* What;
+        char32_t Code;
+    };
+    const TCase cases[] = {
+        { "ASCII", U'A' },
+        { "Latin-1 letter", 0x00E9 },
+        { "replacement character", 0xFFFD },
+        { "combining mark", 0x0301 },
+        { "unassigned mark of a script without fonts", 0x1DFA },
+        { "zero-width space (format)", 0x200B },
+        { "line separator", 0x2028 },
+        { "ideographic space", 0x3000 },
+        { "Hangul filler (ignorable)", 0x3164 },
+        { "unassigned ignorable", 0xFFF5 },
+        { "C1 control", 0x0085 },
+        { "tag character", 0xE0041 },
+        { "unassigned plane-14 code point", 0xE0FFF },
+    };
+    for (const TCase& c : cases)
+        EXPECT_FALSE(fonts.Missing(c.Code)) << c.What;
 }
 
 TEST(PaneFontsTest, AstralWidthsEqualQtsOwn)

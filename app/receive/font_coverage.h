@@ -1,0 +1,40 @@
+#pragma once
+
+// What the installed fonts can draw, in the receive pane's font. Binary data shown as text meets
+// thousands of characters of writing systems that no installed font has. For each writing system
+// Qt builds a fallback chain and loads every family on it before it settles for the pane font's
+// missing glyph. These answers let the pane measure and draw such characters without asking Qt.
+
+#include "app/receive/shaped_scripts.h"
+
+#include <QFont>
+#include <QRawFont>
+
+#include <cstdint>
+#include <vector>
+
+class TFontCoverage {
+public:
+    explicit TFontCoverage(const QFont& font);
+
+    // True when `unit` belongs to a writing system that Qt draws only with OpenType layout and no
+    // installed font has that layout for it: Qt can only draw it as a box.
+    bool Boxed(char16_t unit);
+    // True when no installed family has a glyph for `c` and Qt would draw the pane font's
+    // missing glyph in that glyph's own advance. Marks, formatting, spaces, controls and
+    // default-ignorable characters, which Qt places or hides by their own rules, are never
+    // counted as missing.
+    bool Missing(char32_t c);
+    // The pane font's own face, for drawing its missing glyph (glyph 0).
+    const QRawFont& PrimaryFace();
+
+private:
+    void Load();
+    bool InSomeFont(char32_t c);
+
+    QFont FFont;
+    bool FLoaded = false;
+    std::vector<QRawFont> FFaces; // the pane font's face first, then every installed family's
+    TScriptFlags FBoxed {};
+    std::vector<uint8_t> FKnown; // per BMP character: 0 not yet asked, then 1 drawn, 2 missing
+};
