@@ -117,7 +117,7 @@ TEST(PaneFontsTest, CharactersQtPlacesByTheirOwnRulesAreNeverMissing)
         { "Latin-1 letter", 0x00E9 },
         { "replacement character", 0xFFFD },
         { "combining mark", 0x0301 },
-        { "unassigned mark of a script without fonts", 0x1DFA },
+        { "combining mark no font here has", 0x1DFA },
         { "zero-width space (format)", 0x200B },
         { "line separator", 0x2028 },
         { "ideographic space", 0x3000 },
