@@ -2,9 +2,12 @@
 // fed as fast as the window reads, and measures text lines, and random bytes in hex and in text
 // display, with "Auto Clear" on and off: throughput until the last byte is counted in "Rx:", the
 // longest stall of the event loop while data flows, peak memory per MB received, and the peak
-// memory growth while the hex pane without auto clear is saved. Then the same text and hex cases
-// with the continuous log on (its file checked byte for byte) and with timestamps on, each run
-// in pairs interleaved with its plain case, so both meet the same machine.
+// memory growth while the hex pane without auto clear is saved. Each case runs Rounds times, the
+// rounds interleaved (every case once, then every case again), and each figure is the median of
+// its case's runs (the stall: the longest of all), so a moment of load on a shared machine does
+// not decide a figure. Then the same text and hex cases with the continuous log on (its file
+// checked byte for byte) and with timestamps on, each run in pairs interleaved with its plain
+// case, so both meet the same machine.
 //
 // Usage: vandrel-bench-display [MiB per case, default 16]
 // With VANDREL_BENCH_PANEL=1 the window shows its side panel, lamps live.
@@ -66,6 +69,7 @@ constexpr TCase Cases[] = {
     { "binary_text", true, false, true },
     { "binary_noclear", true, false, false },
 };
+constexpr int Rounds = 5;
 constexpr int HexNoClear = 3;
 constexpr int TextClear = 0;
 constexpr int HexClear = 1;
@@ -262,6 +266,25 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// The median run of a case's rounds, with the longest stall of any and Ok only if all were.
+TRun Summary(const std::vector<TRun>& runs)
+{
+    std::vector<double> mbps, rss, save;
+    TRun summary;
+    summary.Ok = !runs.empty();
+    for (const TRun& run : runs) {
+        mbps.push_back(run.MBps);
+        rss.push_back(run.RssMbPerMb);
+        save.push_back(run.SaveMbPerMb);
+        summary.MaxStallMs = std::max(summary.MaxStallMs, run.MaxStallMs);
+        summary.Ok = summary.Ok && run.Ok;
+    }
+    summary.MBps = Median(mbps);
+    summary.RssMbPerMb = Median(rss);
+    summary.SaveMbPerMb = Median(save);
+    return summary;
+}
+
 struct TSessionFigures {
     double MBps[std::size(SessionCases)] = {};
     bool Ok = true;
@@ -307,13 +330,21 @@ int main(int argc, char** argv)
             run.SaveMbPerMb, run.Ok ? 1 : 0, run.LogOk ? 1 : 0);
         return 0;
     }
+    std::vector<TRun> rounds[std::size(Cases)];
+    for (int round = 0; round < Rounds; ++round)
+        for (std::size_t i = 0; i < std::size(Cases); ++i)
+            rounds[i].push_back(RunCase(argv[0], int(i), mib));
     TRun runs[std::size(Cases)];
     double stall = 0;
     bool ok = true;
     for (std::size_t i = 0; i < std::size(Cases); ++i) {
-        runs[i] = RunCase(argv[0], int(i), mib);
+        runs[i] = Summary(rounds[i]);
         stall = std::max(stall, runs[i].MaxStallMs);
         ok = ok && runs[i].Ok;
+        const auto [least, most] = std::minmax_element(rounds[i].begin(), rounds[i].end(),
+            [](const TRun& a, const TRun& b) { return a.MBps < b.MBps; });
+        std::printf("%-14s median %7.2f MB/s over %d runs (%.2f to %.2f)\n", Cases[i].Name,
+            runs[i].MBps, Rounds, least->MBps, most->MBps);
     }
     const TSessionFigures session = RunSessionCases(argv[0], mib);
     ok = ok && session.Ok;
