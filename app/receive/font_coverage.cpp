@@ -84,6 +84,13 @@ bool TFontCoverage::Missing(char32_t c)
     return known == NotDrawn;
 }
 
+TGlyphKind TFontCoverage::KindOf(char32_t c)
+{
+    if (c <= 0xFFFF && Boxed(char16_t(c)))
+        return TGlyphKind::Box;
+    return Missing(c) ? TGlyphKind::Missing : TGlyphKind::Text;
+}
+
 const QRawFont& TFontCoverage::PrimaryFace()
 {
     Load();

@@ -13,10 +13,19 @@
 #include <cstdint>
 #include <vector>
 
+// How the pane draws a character: through Qt, as Qt's box, or as the pane font's missing glyph.
+enum class TGlyphKind { Text, Box, Missing };
+
 class TFontCoverage {
 public:
     explicit TFontCoverage(const QFont& font);
 
+    // Box, Missing or Text, in that order of precedence.
+    TGlyphKind KindOf(char32_t c);
+    // The pane font's own face, for drawing its missing glyph (glyph 0).
+    const QRawFont& PrimaryFace();
+
+private:
     // True when `unit` belongs to a writing system that Qt draws only with OpenType layout and no
     // installed font has that layout for it: Qt can only draw it as a box.
     bool Boxed(char16_t unit);
@@ -25,10 +34,6 @@ public:
     // default-ignorable characters, which Qt places or hides by their own rules, are never
     // counted as missing.
     bool Missing(char32_t c);
-    // The pane font's own face, for drawing its missing glyph (glyph 0).
-    const QRawFont& PrimaryFace();
-
-private:
     void Load();
     bool InSomeFont(char32_t c);
 

@@ -56,13 +56,16 @@ public:
 
     int operator()(char32_t c) const
     {
-        if (c <= 0xFFFF && F->Coverage->Boxed(char16_t(c)))
+        switch (F->Coverage->KindOf(c)) {
+        case TGlyphKind::Box:
             return F->BoxWidth;
-        if (F->Coverage->Missing(c)) {
+        case TGlyphKind::Missing:
             if (F->MissingWidth < 0)
                 F->MissingWidth
                     = qRound(F->Missing.horizontalAdvance(QString::fromUcs4(&c, 1)) * Units);
             return F->MissingWidth;
+        case TGlyphKind::Text:
+            break;
         }
         if (c > 0xFFFF)
             return qRound(F->Metrics.horizontalAdvance(QString::fromUcs4(&c, 1)) * Units);
@@ -96,14 +99,9 @@ TPaneFonts::TPaneFonts(const QFont& font)
 {
 }
 
-bool TPaneFonts::Boxed(char16_t unit) const
+TGlyphKind TPaneFonts::KindOf(char32_t c) const
 {
-    return FCoverage->Boxed(unit);
-}
-
-bool TPaneFonts::Missing(char32_t c) const
-{
-    return FCoverage->Missing(c);
+    return FCoverage->KindOf(c);
 }
 
 // Qt's box: a one-pixel outline inset 2 pixels at the top and left and 3 at the bottom and right

@@ -5,6 +5,7 @@
 // as Qt draws them, without asking Qt for a font: binary data shown as text meets thousands of
 // them within a second.
 
+#include "app/receive/font_coverage.h"
 #include "app/receive/receive_store.h"
 
 #include <QFont>
@@ -15,7 +16,6 @@
 
 class QPaintDevice;
 class QPainter;
-class TFontCoverage;
 
 class TPaneFonts {
 public:
@@ -23,8 +23,7 @@ public:
 
     const QFont& Font() const { return FFont; }
     // See TFontCoverage.
-    bool Boxed(char16_t unit) const;
-    bool Missing(char32_t c) const;
+    TGlyphKind KindOf(char32_t c) const;
     // Draws one box of a character Qt can only draw as a box with its left edge at x, in the pen's
     // colour.
     void DrawBox(QPainter& painter, qreal x, int baseline) const;

@@ -487,14 +487,11 @@ void TReceiveView::PaintRuns(QPainter& painter, int baseline, qsizetype from, qs
     }
 }
 
-TReceiveView::TGlyphKind TReceiveView::KindAt(qsizetype i, qsizetype length) const
+TGlyphKind TReceiveView::KindAt(qsizetype i, qsizetype length) const
 {
     const QChar unit = FRowText.at(i);
-    if (length == 1 && FFonts->Boxed(unit.unicode()))
-        return TGlyphKind::Box;
-    const char32_t c
-        = length == 2 ? QChar::surrogateToUcs4(unit, FRowText.at(i + 1)) : char32_t(unit.unicode());
-    return FFonts->Missing(c) ? TGlyphKind::Missing : TGlyphKind::Text;
+    return FFonts->KindOf(
+        length == 2 ? QChar::surrogateToUcs4(unit, FRowText.at(i + 1)) : char32_t(unit.unicode()));
 }
 
 void TReceiveView::PaintRun(

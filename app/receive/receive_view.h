@@ -18,6 +18,7 @@
 class QMenu;
 class QPainter;
 class TPaneFonts;
+enum class TGlyphKind;
 class TReceiveStore;
 class TReceiveText;
 struct TDecodedText;
@@ -116,7 +117,6 @@ private:
     int VisibleRows() const;
     void PaintRow(QPainter& painter, qsizetype row, int top);
     void PaintRuns(QPainter& painter, int baseline, qsizetype from, qsizetype to);
-    enum class TGlyphKind { Text, Box, Missing };
     // The kind of FRowText's character at i, `length` units long.
     TGlyphKind KindAt(qsizetype i, qsizetype length) const;
     void PaintRun(QPainter& painter, int baseline, qsizetype from, qsizetype to, TGlyphKind kind);

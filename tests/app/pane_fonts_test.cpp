@@ -53,7 +53,7 @@ TEST(PaneFontsTest, BoxedCharactersLookAndMeasureAsQtDrawsThem)
     const TCharAdvances::TMeasure measure = fonts.Measure(&probe);
     QString boxed;
     for (const char16_t unit : ShapedSamples) {
-        if (!fonts.Boxed(unit))
+        if (fonts.KindOf(unit) != TGlyphKind::Box)
             continue;
         boxed += QChar(unit);
         EXPECT_EQ(measure(unit), qRound(plain.horizontalAdvance(QChar(unit)) * Px))
@@ -69,7 +69,7 @@ TEST(PaneFontsTest, WritingSystemsWithFontsAreNotBoxed)
 {
     const TPaneFonts fonts(PaneFont());
     for (const char16_t unit : { u'A', u'\u00E9', u'\u03B1', u'\u0416', u'\u2401', u'\uFFFD' })
-        EXPECT_FALSE(fonts.Boxed(unit)) << "U+" << std::hex << unsigned(unit);
+        EXPECT_NE(fonts.KindOf(unit), TGlyphKind::Box) << "U+" << std::hex << unsigned(unit);
 }
 
 // Characters no installed font has: unassigned ones, which no font maps, and the first few
@@ -78,12 +78,12 @@ QString MissingSamples(const TPaneFonts& fonts)
 {
     QString text;
     for (const char32_t c : { 0x0378u, 0x50000u }) {
-        EXPECT_TRUE(fonts.Missing(c)) << "U+" << std::hex << unsigned(c);
+        EXPECT_EQ(fonts.KindOf(c), TGlyphKind::Missing) << "U+" << std::hex << unsigned(c);
         text += QString::fromUcs4(&c, 1);
     }
     int assigned = 0;
     for (char32_t c = 0x0370; c <= 0xFFFF && assigned < 3; ++c) {
-        if (QChar::category(c) == QChar::Letter_Other && fonts.Missing(c)) {
+        if (QChar::category(c) == QChar::Letter_Other && fonts.KindOf(c) == TGlyphKind::Missing) {
             text += QChar(char16_t(c));
             ++assigned;
         }
@@ -128,7 +128,7 @@ TEST(PaneFontsTest, CharactersQtPlacesByTheirOwnRulesAreNeverMissing)
         { "unassigned plane-14 code point", 0xE0FFF },
     };
     for (const TCase& c : cases)
-        EXPECT_FALSE(fonts.Missing(c.Code)) << c.What;
+        EXPECT_NE(fonts.KindOf(c.Code), TGlyphKind::Missing) << c.What;
 }
 
 TEST(PaneFontsTest, AstralWidthsEqualQtsOwn)
