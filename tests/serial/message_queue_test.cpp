@@ -71,6 +71,28 @@ TEST(DataBlock, ACopyHoldsTheBytesAndTheZeroAfterThem)
     EXPECT_EQ(AllocDataBlockUnfilled(8, SIZE_MAX - 8), nullptr);
 }
 
+// Freed send-size blocks are kept and handed out again: one that held bytes before must come
+// back as a fresh block would.
+TEST(DataBlock, AReusedBlockIsAsFreshAsANewOne)
+{
+    for (size_t n : { size_t { 32768 }, size_t { 40000 }, size_t { 65535 } }) {
+        std::vector<uint8_t> dirt(65535, 0xEE);
+        std::vector<TDataBlockPtr> freed;
+        for (int i = 0; i < 4; ++i)
+            freed.emplace_back(AllocDataBlockCopy(dirt.data(), dirt.size()));
+        freed.clear();
+        TDataBlockPtr zeroed(AllocDataBlock(n));
+        ASSERT_NE(zeroed, nullptr) << n;
+        EXPECT_TRUE(std::all_of(zeroed.get(), zeroed.get() + n + 1, [](uint8_t b) {
+            return b == 0;
+        })) << n;
+        TDataBlockPtr unfilled(AllocDataBlockUnfilled(n));
+        ASSERT_NE(unfilled, nullptr) << n;
+        EXPECT_EQ(unfilled.get()[n], 0) << n;
+        std::memset(unfilled.get(), 0x11, n); // under ASan a block one byte short fails here
+    }
+}
+
 TEST(MessageQueue, EventFdIsReadableExactlyWhileMessagesWait)
 {
     TMessageQueue queue(BlockMsg);
