@@ -5,11 +5,13 @@
 // Qt builds a fallback chain and loads every family on it before it settles for the pane font's
 // missing glyph. These answers let the pane measure and draw such characters without asking Qt.
 
+#include "app/receive/cmap_coverage.h"
 #include "app/receive/shaped_scripts.h"
 
 #include <QFont>
 #include <QRawFont>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -34,12 +36,16 @@ private:
     // default-ignorable characters, which Qt places or hides by their own rules, are never
     // counted as missing.
     bool Missing(char32_t c);
+    bool PrimaryDrawsMissing(QChar::Script script);
     void Load();
     bool InSomeFont(char32_t c);
 
     QFont FFont;
     bool FLoaded = false;
     std::vector<QRawFont> FFaces; // the pane font's face first, then every installed family's
+    TCodePointSet FMapped; // what the faces whose character maps were read have
+    std::vector<size_t> FAskEach; // the faces whose maps were not read: asked per character
     TScriptFlags FBoxed {};
     std::vector<uint8_t> FKnown; // per BMP character: 0 not yet asked, then 1 drawn, 2 missing
+    std::array<uint8_t, QChar::ScriptCount> FPrimaryMissing {}; // per script: 0 not yet asked
 };

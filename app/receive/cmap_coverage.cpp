@@ -1,0 +1,148 @@
+#include "app/receive/cmap_coverage.h"
+
+#include <QByteArray>
+#include <QtEndian>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace {
+
+// Bounds-checked big-endian reads of a font table.
+class TTable {
+public:
+    explicit TTable(QByteArray bytes)
+        : FBytes(std::move(bytes))
+    {
+    }
+    bool Fits(qsizetype at, qsizetype size) const
+    {
+        return at >= 0 && size >= 0 && at <= FBytes.size() - size;
+    }
+    std::optional<uint16_t> U16(qsizetype at) const
+    {
+        if (!Fits(at, 2))
+            return std::nullopt;
+        return qFromBigEndian<quint16>(FBytes.constData() + at);
+    }
+    std::optional<uint32_t> U32(qsizetype at) const
+    {
+        if (!Fits(at, 4))
+            return std::nullopt;
+        return qFromBigEndian<quint32>(FBytes.constData() + at);
+    }
+
+private:
+    QByteArray FBytes;
+};
+
+// Glyph ids at or past the face's glyph count stand for no glyph, as FreeType counts them.
+using TGlyphs = std::vector<char32_t>;
+
+// Format 4: segments of BMP characters, each mapped by a delta or through a glyph array.
+bool ReadFormat4(const TTable& cmap, qsizetype at, uint32_t glyphCount, TGlyphs& mapped)
+{
+    const auto segCountX2 = cmap.U16(at + 6);
+    if (!segCountX2 || *segCountX2 % 2 != 0)
+        return false;
+    const qsizetype ends = at + 14;
+    const qsizetype starts = ends + *segCountX2 + 2;
+    const qsizetype deltas = starts + *segCountX2;
+    const qsizetype offsets = deltas + *segCountX2;
+    for (qsizetype seg = 0; seg < *segCountX2; seg += 2) {
+        const auto end = cmap.U16(ends + seg);
+        const auto start = cmap.U16(starts + seg);
+        const auto delta = cmap.U16(deltas + seg);
+        const auto offset = cmap.U16(offsets + seg);
+        if (!end || !start || !delta || !offset)
+            return false;
+        for (uint32_t c = *start; c <= *end && c != 0xFFFF; ++c) {
+            uint32_t glyph = 0;
+            if (*offset == 0) {
+                glyph = (c + *delta) & 0xFFFF;
+            } else {
+                const auto raw = cmap.U16(offsets + seg + *offset + 2 * (c - *start));
+                if (!raw)
+                    return false;
+                glyph = *raw == 0 ? 0 : (*raw + *delta) & 0xFFFF;
+            }
+            if (glyph != 0 && glyph < glyphCount)
+                mapped.push_back(c);
+        }
+    }
+    return true;
+}
+
+// Format 12: groups of consecutive characters mapped to consecutive glyphs.
+bool ReadFormat12(const TTable& cmap, qsizetype at, uint32_t glyphCount, TGlyphs& mapped)
+{
+    const auto groups = cmap.U32(at + 12);
+    if (!groups || !cmap.Fits(at + 16, qsizetype(*groups) * 12))
+        return false;
+    for (uint32_t g = 0; g < *groups; ++g) {
+        const qsizetype group = at + 16 + qsizetype(g) * 12;
+        const uint32_t first = *cmap.U32(group);
+        const uint32_t last = std::min<uint32_t>(*cmap.U32(group + 4), TCodePointSet::MaxCodePoint);
+        const uint32_t glyph = *cmap.U32(group + 8);
+        for (uint32_t c = first; c <= last; ++c) {
+            const uint64_t id = uint64_t { glyph } + (c - first);
+            if (id != 0 && id < glyphCount)
+                mapped.push_back(c);
+        }
+    }
+    return true;
+}
+
+bool UnicodeMap(uint16_t platform, uint16_t encoding)
+{
+    return (platform == 0 && encoding != 5) || (platform == 3 && (encoding == 1 || encoding == 10));
+}
+
+} // namespace
+
+void TCodePointSet::Add(char32_t c)
+{
+    if (FBits.empty())
+        FBits.resize((MaxCodePoint + 1) / 64, 0);
+    if (c <= MaxCodePoint)
+        FBits[c / 64] |= uint64_t { 1 } << (c % 64);
+}
+
+bool AddCmapCoverage(const QRawFont& face, TCodePointSet& set)
+{
+    const TTable cmap(face.fontTable("cmap"));
+    const auto glyphCount = TTable(face.fontTable("maxp")).U16(4);
+    const auto maps = cmap.U16(2);
+    if (!glyphCount || !maps)
+        return false;
+    TGlyphs mapped;
+    bool unicode = false;
+    for (qsizetype i = 0; i < *maps; ++i) {
+        const auto platform = cmap.U16(4 + 8 * i);
+        const auto encoding = cmap.U16(6 + 8 * i);
+        const auto offset = cmap.U32(8 + 8 * i);
+        if (!platform || !encoding || !offset)
+            return false;
+        // Qt tries a symbol map for what the Unicode map lacks.
+        if (*platform == 3 && *encoding == 0)
+            return false;
+        if (!UnicodeMap(*platform, *encoding))
+            continue;
+        const qsizetype at = *offset;
+        const auto format = cmap.U16(at);
+        if (!format)
+            return false;
+        const bool read = *format == 4 ? ReadFormat4(cmap, at, *glyphCount, mapped)
+            : *format == 12            ? ReadFormat12(cmap, at, *glyphCount, mapped)
+                                       : false;
+        if (!read)
+            return false;
+        unicode = true;
+    }
+    if (!unicode)
+        return false;
+    for (char32_t c : mapped)
+        set.Add(c);
+    return true;
+}
