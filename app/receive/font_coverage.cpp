@@ -3,8 +3,6 @@
 #include <QFontDatabase>
 #include <QStringList>
 
-#include <utility>
-
 namespace {
 
 enum : uint8_t { NotAsked, Drawn, NotDrawn };
@@ -50,48 +48,6 @@ bool StandsAlone(char32_t c)
     return true;
 }
 
-// The writing system Qt chooses a script's first font by, as Qt pairs them: Any for scripts
-// without one of their own.
-QFontDatabase::WritingSystem WritingSystemOf(QChar::Script script)
-{
-    using W = QFontDatabase::WritingSystem;
-    static const std::pair<QChar::Script, W> pairs[] = {
-        { QChar::Script_Latin, W::Latin },
-        { QChar::Script_Greek, W::Greek },
-        { QChar::Script_Cyrillic, W::Cyrillic },
-        { QChar::Script_Armenian, W::Armenian },
-        { QChar::Script_Hebrew, W::Hebrew },
-        { QChar::Script_Arabic, W::Arabic },
-        { QChar::Script_Syriac, W::Syriac },
-        { QChar::Script_Thaana, W::Thaana },
-        { QChar::Script_Devanagari, W::Devanagari },
-        { QChar::Script_Bengali, W::Bengali },
-        { QChar::Script_Gurmukhi, W::Gurmukhi },
-        { QChar::Script_Gujarati, W::Gujarati },
-        { QChar::Script_Oriya, W::Oriya },
-        { QChar::Script_Tamil, W::Tamil },
-        { QChar::Script_Telugu, W::Telugu },
-        { QChar::Script_Kannada, W::Kannada },
-        { QChar::Script_Malayalam, W::Malayalam },
-        { QChar::Script_Sinhala, W::Sinhala },
-        { QChar::Script_Thai, W::Thai },
-        { QChar::Script_Lao, W::Lao },
-        { QChar::Script_Tibetan, W::Tibetan },
-        { QChar::Script_Myanmar, W::Myanmar },
-        { QChar::Script_Georgian, W::Georgian },
-        { QChar::Script_Khmer, W::Khmer },
-        { QChar::Script_Han, W::SimplifiedChinese },
-        { QChar::Script_Hangul, W::Korean },
-        { QChar::Script_Ogham, W::Ogham },
-        { QChar::Script_Runic, W::Runic },
-        { QChar::Script_Nko, W::Nko },
-    };
-    for (const auto& [s, w] : pairs)
-        if (s == script)
-            return w;
-    return W::Any;
-}
-
 QRawFont FaceOf(QFont font)
 {
     font.setStyleStrategy(QFont::NoFontMerging);
@@ -116,7 +72,9 @@ bool TFontCoverage::Boxed(char16_t unit)
 
 bool TFontCoverage::Missing(char32_t c)
 {
-    if (c < 0x80 || !StandsAlone(c) || !PrimaryDrawsMissing(QChar::script(c)))
+    // Qt draws a character missing from a writing system it lays out with OpenType with the
+    // missing glyph of the font that has the layout, not the pane font's.
+    if (c < 0x80 || !StandsAlone(c) || ShapedScript(QChar::script(c)))
         return false;
     if (c > 0xFFFF)
         return !InSomeFont(c);
@@ -133,21 +91,6 @@ TGlyphKind TFontCoverage::KindOf(char32_t c)
     if (c <= 0xFFFF && Boxed(char16_t(c)))
         return TGlyphKind::Box;
     return Missing(c) ? TGlyphKind::Missing : TGlyphKind::Text;
-}
-
-// For a script whose writing system the pane font lacks and another family has, Qt draws with
-// that family first, and its missing glyph is that family's.
-bool TFontCoverage::PrimaryDrawsMissing(QChar::Script script)
-{
-    uint8_t& known = FPrimaryMissing[std::size_t(script)];
-    if (known == NotAsked) {
-        const QFontDatabase::WritingSystem system = WritingSystemOf(script);
-        const bool other = system != QFontDatabase::Any
-            && !QFontDatabase::writingSystems(FFont.family()).contains(system)
-            && !QFontDatabase::families(system).isEmpty();
-        known = other ? NotDrawn : Drawn;
-    }
-    return known == Drawn;
 }
 
 const QRawFont& TFontCoverage::PrimaryFace()

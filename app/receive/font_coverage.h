@@ -11,7 +11,6 @@
 #include <QFont>
 #include <QRawFont>
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -32,11 +31,10 @@ private:
     // installed font has that layout for it: Qt can only draw it as a box.
     bool Boxed(char16_t unit);
     // True when no installed family has a glyph for `c` and Qt would draw the pane font's
-    // missing glyph in that glyph's own advance. Marks, formatting, spaces, controls and
-    // default-ignorable characters, which Qt places or hides by their own rules, are never
-    // counted as missing.
+    // missing glyph in that glyph's own advance. Marks, formatting, spaces, controls,
+    // default-ignorable characters and the writing systems Qt lays out with OpenType, which Qt
+    // places, hides or draws by their own rules, are never counted as missing.
     bool Missing(char32_t c);
-    bool PrimaryDrawsMissing(QChar::Script script);
     void Load();
     bool InSomeFont(char32_t c);
 
@@ -47,5 +45,4 @@ private:
     std::vector<size_t> FAskEach; // the faces whose maps were not read: asked per character
     TScriptFlags FBoxed {};
     std::vector<uint8_t> FKnown; // per BMP character: 0 not yet asked, then 1 drawn, 2 missing
-    std::array<uint8_t, QChar::ScriptCount> FPrimaryMissing {}; // per script: 0 not yet asked
 };

@@ -105,6 +105,24 @@ TEST(PaneFontsTest, CharactersNoFontHasLookAndMeasureAsQtDrawsThem)
     EXPECT_EQ(pane, own);
 }
 
+// Letters of writing systems Qt lays out with OpenType that fonts with that layout lack (N'Ko
+// letters added late, Syriac Supplement): Qt draws the missing glyph of the laying-out font, or a
+// box when no font has the layout.
+TEST(PaneFontsTest, ShapedLettersNoFontHasLookAndMeasureAsQtDrawsThem)
+{
+    const TPaneFonts fonts(PaneFont());
+    const QImage probe(1, 1, QImage::Format_RGB32);
+    const TCharAdvances::TMeasure measure = fonts.Measure(&probe);
+    const QFontMetricsF plain(fonts.Font(), &probe);
+    for (const char32_t c : { 0x07E8u, 0x0860u }) {
+        EXPECT_NE(fonts.KindOf(c), TGlyphKind::Missing) << "U+" << std::hex << unsigned(c);
+        EXPECT_EQ(measure(c), qRound(plain.horizontalAdvance(QString::fromUcs4(&c, 1)) * Px))
+            << "U+" << std::hex << unsigned(c);
+        const auto [pane, own] = PaneAndQt(QString::fromUcs4(&c, 1));
+        EXPECT_EQ(pane, own) << "U+" << std::hex << unsigned(c);
+    }
+}
+
 TEST(PaneFontsTest, CharactersQtPlacesByTheirOwnRulesAreNeverMissing)
 {
     const TPaneFonts fonts(PaneFont());
