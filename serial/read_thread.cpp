@@ -24,8 +24,9 @@ void TReadThread::Execute()
 // line's flow control can act).
 bool TReadThread::SetupReadEvent()
 {
-    FlushWake();
-    if (!hComm32Window->WaitForRoom(hCloseEvent) || !ServeLineEvents())
+    if (QuietMsLeft() == 0)
+        FlushWake();
+    if (!hComm32Window->WaitForRoom(hCloseEvent, FWakeOwed) || !ServeLineEvents())
         return false;
     TReadTimer timer(hCommFile->ReadTimeouts(), InputBufferSize, TClock::now());
     if (InHand() > 0)
@@ -222,8 +223,15 @@ TReadThread::TWake TReadThread::WaitForInput(int timeoutMs, int& error)
         int sampleMs = static_cast<int>(std::clamp<int64_t>(untilSample.count(), 0, INT_MAX));
         timeoutMs = timeoutMs < 0 ? sampleMs : std::min(timeoutMs, sampleMs);
     }
-    if (timeoutMs != 0)
-        FlushWake();
+    if (timeoutMs != 0) {
+        // Bytes close behind the blocks posted quietly go with them: the component wakes
+        // once for the lot, at most a millisecond after the first.
+        const int quietMs = QuietMsLeft();
+        if (quietMs == 0)
+            FlushWake();
+        else
+            timeoutMs = timeoutMs < 0 ? quietMs : std::min(timeoutMs, quietMs);
+    }
     pollfd fds[2] = { { hCloseEvent, POLLIN, 0 }, { hCommFile->Fd(), POLLIN, 0 } };
     int ready = poll(fds, 2, timeoutMs);
     if (ready < 0 && errno != EINTR) {
@@ -292,13 +300,19 @@ bool TReadThread::HandleCommEvent(uint32_t fdwEvtMask)
     return result;
 }
 
-// Posted quietly: blocks posted back to back wake the component once, before the reader next
-// waits. A fast consumer would otherwise wake for each block.
+// Posted quietly: blocks posted close together wake the component once, when the reader is to
+// wait longer than the quiet time or the bytes grow past QuietWakeBytes. A fast consumer would
+// otherwise wake for each block.
 bool TReadThread::ReceiveData(uint8_t* lpNewString, size_t dwSizeofNewString)
 {
+    const bool owed = FWakeOwed;
     if (hComm32Window->PostQuietly(
-            CWM_RXDATA, dwSizeofNewString, reinterpret_cast<intptr_t>(lpNewString), FWakeOwed))
+            CWM_RXDATA, dwSizeofNewString, reinterpret_cast<intptr_t>(lpNewString), FWakeOwed)) {
+        if (!owed && FWakeOwed)
+            FWakeDue = TClock::now() + QuietWake;
+        FOwedBytes += dwSizeofNewString;
         return true;
+    }
     FreeDataBlock(lpNewString);
     Fail("posting received data (the component's queue is full)", ENOBUFS);
     return false;
@@ -335,6 +349,15 @@ void TReadThread::Fail(const char* function, int error)
 
 void TReadThread::FlushWake()
 {
+    FOwedBytes = 0;
     if (std::exchange(FWakeOwed, false))
         hComm32Window->Wake();
+}
+
+int TReadThread::QuietMsLeft() const
+{
+    if (!FWakeOwed || FOwedBytes >= QuietWakeBytes)
+        return 0;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(FWakeDue - TClock::now());
+    return static_cast<int>(std::max<int64_t>(left.count(), 0));
 }

@@ -49,6 +49,9 @@ protected:
 private:
     using TClock = std::chrono::steady_clock;
     using TWallClock = std::chrono::system_clock;
+    // A wake owed waits at most this long, or until this many bytes wait, for more blocks.
+    static constexpr std::chrono::milliseconds QuietWake { 1 };
+    static constexpr size_t QuietWakeBytes = 32 * InputBufferSize;
     // Stop: the close event; Failed: the wait itself failed (`error`); Ended: line events
     // ended the thread (already reported).
     enum class TWake { Stop, Ready, TimedOut, Failed, Ended };
@@ -69,6 +72,8 @@ private:
     bool ServeLineEvents();
     // Wakes the component for the blocks posted since the last wait (see ReceiveData).
     void FlushWake();
+    // How long the wake may still wait for more blocks, 0 when it is due now.
+    int QuietMsLeft() const;
 
     // Room for more than one read: the device is asked for all it has, and bytes past the
     // current read are carried over as the start of the next one. Fewer system calls per read.
@@ -81,5 +86,7 @@ private:
     TWallClock::time_point FLastReadAt {};
     bool FHangupSeen = false; // poll reported POLLHUP/POLLERR and no byte came since
     bool FWakeOwed = false; // blocks were posted quietly and the queue is not signalled yet
+    size_t FOwedBytes = 0; // the bytes of those blocks
+    TClock::time_point FWakeDue {}; // the first of them was posted 1 ms before
     TClock::time_point FNextSample {};
 };

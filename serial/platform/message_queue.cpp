@@ -7,6 +7,7 @@
 #include <sys/eventfd.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -190,7 +191,15 @@ bool TMessageQueue::MustWait()
 
 bool TMessageQueue::WaitForRoom(int stopFd)
 {
+    bool wakeOwed = false;
+    return WaitForRoom(stopFd, wakeOwed);
+}
+
+bool TMessageQueue::WaitForRoom(int stopFd, bool& wakeOwed)
+{
     while (MustWait()) {
+        if (std::exchange(wakeOwed, false))
+            SignalMessages();
         pollfd fds[2] = { { stopFd, POLLIN, 0 }, { FRoomFd, POLLIN, 0 } };
         int n = poll(fds, 2, -1);
         if (n < 0 && errno != EINTR)

@@ -67,6 +67,8 @@ public:
     // `stopFd` becomes readable (false; also when poll itself fails). A stop request is served
     // before room that came at the same time. Any thread but the consumer.
     bool WaitForRoom(int stopFd);
+    // The same for a producer that posts quietly: the wake it owes is given before it waits.
+    bool WaitForRoom(int stopFd, bool& wakeOwed);
     // True while a producer waits for room and no room was signalled yet (tests, diagnostics).
     bool ProducerWaiting() const;
 

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -87,6 +90,29 @@ TEST_F(CommReceive, ReturnAtOnceModeDeliversEachArrivalWithoutSpinning)
 
 // A read that a total time-out completed empty starts the next read; ending the reader there
 // would stop reception for good on a quiet line.
+// Blocks that follow each other closely share one wake of the window, but a steady trickle must
+// still reach it while the trickle lasts, not once it ends or fills a batch.
+TEST_F(CommReceive, ASteadyTrickleReachesTheWindowWhileItLasts)
+{
+    Comm.SetReadIntervalTimeout(MAXDWORD);
+    Start();
+    constexpr size_t total = 3000;
+    std::atomic<size_t> fed = 0;
+    std::thread feeder([&] {
+        for (size_t i = 0; i < total; ++i) {
+            Fake->Feed(Bytes("x"));
+            ++fed;
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+    const bool seen = DispatchUntil(Comm, [&] { return !Log.Received().empty(); });
+    const size_t fedWhenSeen = fed.load();
+    feeder.join();
+    ASSERT_TRUE(seen);
+    EXPECT_LT(fedWhenSeen, total);
+    ASSERT_TRUE(DispatchUntil(Comm, [&] { return Log.Received().size() == total; }));
+}
+
 TEST_F(CommReceive, AQuietLineUnderATotalTimeoutKeepsReceiving)
 {
     struct TCase {

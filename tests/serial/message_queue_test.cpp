@@ -333,6 +333,39 @@ TEST(MessageQueue, WaitForRoomReturnsAtOnceAtOrBelowTheHighMark)
     EXPECT_TRUE(queue.WaitForRoom(stop.Fd));
 }
 
+// A producer that posted quietly past the mark gives the wake it owes before it waits: the
+// consumer would otherwise never learn of the messages that hold the producer back.
+TEST(MessageQueue, AQuietProducerWakesTheConsumerBeforeWaitingForRoom)
+{
+    TMessageQueue queue(BlockMsg, 100, { 4, 1u << 20, 2, 1u << 20 });
+    TStopEvent stop;
+    bool wakeOwed = false;
+    for (int i = 0; i < 5; ++i) {
+        TDataBlockPtr block(AllocDataBlock(1));
+        ASSERT_TRUE(
+            queue.PostQuietly(BlockMsg, 1, reinterpret_cast<intptr_t>(block.get()), wakeOwed));
+        block.release();
+    }
+    ASSERT_TRUE(wakeOwed);
+    ASSERT_FALSE(Readable(queue.EventFd()));
+
+    auto room
+        = std::async(std::launch::async, [&] { return queue.WaitForRoom(stop.Fd, wakeOwed); });
+    // A failed check below must not leave the producer waiting for ever.
+    struct TStopOnExit {
+        TStopEvent& Stop;
+        ~TStopOnExit() { Stop.Set(); }
+    } stopOnExit { stop };
+    ASSERT_TRUE(Readable(queue.EventFd(), Generous));
+    while (queue.Pending() > 2)
+        TakeOne(queue);
+    ASSERT_EQ(room.wait_for(std::chrono::milliseconds(Generous)), std::future_status::ready);
+    EXPECT_TRUE(room.get());
+    EXPECT_FALSE(wakeOwed);
+    while (queue.Pending() > 0)
+        TakeOne(queue);
+}
+
 TEST(MessageQueue, WaitForRoomEndsWithFalseWhenStopped)
 {
     TMessageQueue queue(BlockMsg, 100, { 4, 1u << 20, 2, 1u << 20 });
