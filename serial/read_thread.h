@@ -87,6 +87,6 @@ private:
     bool FHangupSeen = false; // poll reported POLLHUP/POLLERR and no byte came since
     bool FWakeOwed = false; // blocks were posted quietly and the queue is not signalled yet
     size_t FOwedBytes = 0; // the bytes of those blocks
-    TClock::time_point FWakeDue {}; // the first of them was posted 1 ms before
+    TClock::time_point FWakeDue {}; // when the wake is due: QuietWake after the first of them
     TClock::time_point FNextSample {};
 };
