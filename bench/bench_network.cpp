@@ -164,6 +164,9 @@ bool StartComm(TComm& comm, int master)
     if (DeviceOpen(master, [&] { comm.WriteCommData(&Marker, 1); }))
         return true;
     comm.StopComm();
+    // A turned-away connection may have brought ser2net's "in use" text: it is no part of the
+    // stream.
+    comm.DispatchMessages();
     return false;
 }
 
@@ -173,10 +176,10 @@ TRun ReceiveThroughComm(const TPty& pty, const std::string& name, size_t total)
     comm.SetOutx_XonXoffFlow(false);
     comm.SetInx_XonXoffFlow(false);
     comm.SetCommName(name);
-    TVerifier verifier;
-    comm.OnReceiveData = [&](TComm&, const void* data, uint16_t n) { verifier.Check(data, n); };
     if (!Connected([&] { return StartComm(comm, pty.Master()); }))
         return {};
+    TVerifier verifier;
+    comm.OnReceiveData = [&](TComm&, const void* data, uint16_t n) { verifier.Check(data, n); };
     auto start = std::chrono::steady_clock::now();
     TProducer producer(pty.Master(), total);
     while (verifier.Position() < total) {
