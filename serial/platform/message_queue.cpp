@@ -189,12 +189,6 @@ bool TMessageQueue::MustWait()
     return true;
 }
 
-bool TMessageQueue::WaitForRoom(int stopFd)
-{
-    bool wakeOwed = false;
-    return WaitForRoom(stopFd, wakeOwed);
-}
-
 bool TMessageQueue::WaitForRoom(int stopFd, bool& wakeOwed)
 {
     while (MustWait()) {

@@ -66,8 +66,8 @@ public:
     // high-water mark; otherwise waits until it drains to the low-water mark (true) or
     // `stopFd` becomes readable (false; also when poll itself fails). A stop request is served
     // before room that came at the same time. Any thread but the consumer.
-    bool WaitForRoom(int stopFd);
-    // The same for a producer that posts quietly: the wake it owes is given before it waits.
+    // A producer that posts quietly (PostQuietly) passes the wake it owes: it is given before
+    // the producer waits, since the consumer might otherwise never drain the queue.
     bool WaitForRoom(int stopFd, bool& wakeOwed);
     // True while a producer waits for room and no room was signalled yet (tests, diagnostics).
     bool ProducerWaiting() const;

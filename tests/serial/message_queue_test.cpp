@@ -278,6 +278,13 @@ void Fill(TMessageQueue& queue, size_t count, uintptr_t bytes)
     }
 }
 
+// A producer that posts with Post owes no wake.
+bool WaitForRoom(TMessageQueue& queue, int stopFd)
+{
+    bool wakeOwed = false;
+    return queue.WaitForRoom(stopFd, wakeOwed);
+}
+
 bool WaitUntilProducerWaits(const TMessageQueue& queue)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Generous);
@@ -303,7 +310,7 @@ TEST_P(MessageQueueWater, ProducerOverTheMarkWaitsUntilTheConsumerDrainsToLow)
     TStopEvent stop;
     Fill(queue, c.Fill, c.BytesPerMessage);
 
-    auto room = std::async(std::launch::async, [&] { return queue.WaitForRoom(stop.Fd); });
+    auto room = std::async(std::launch::async, [&] { return WaitForRoom(queue, stop.Fd); });
     ASSERT_TRUE(WaitUntilProducerWaits(queue));
     while (queue.Pending() > c.DrainTo + 1)
         TakeOne(queue);
@@ -327,10 +334,10 @@ TEST(MessageQueue, WaitForRoomReturnsAtOnceAtOrBelowTheHighMark)
     TMessageQueue queue(BlockMsg, 100, { 4, 1u << 20, 2, 1u << 20 });
     TStopEvent stop;
     Fill(queue, 4, 1);
-    EXPECT_TRUE(queue.WaitForRoom(stop.Fd));
+    EXPECT_TRUE(WaitForRoom(queue, stop.Fd));
     // Not over the mark: room is answered even when a stop is pending.
     stop.Set();
-    EXPECT_TRUE(queue.WaitForRoom(stop.Fd));
+    EXPECT_TRUE(WaitForRoom(queue, stop.Fd));
 }
 
 // A producer that posted quietly past the mark gives the wake it owes before it waits: the
@@ -372,7 +379,7 @@ TEST(MessageQueue, WaitForRoomEndsWithFalseWhenStopped)
     TStopEvent stop;
     Fill(queue, 5, 1);
 
-    auto room = std::async(std::launch::async, [&] { return queue.WaitForRoom(stop.Fd); });
+    auto room = std::async(std::launch::async, [&] { return WaitForRoom(queue, stop.Fd); });
     ASSERT_TRUE(WaitUntilProducerWaits(queue));
     EXPECT_EQ(room.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
     stop.Set();
@@ -381,7 +388,7 @@ TEST(MessageQueue, WaitForRoomEndsWithFalseWhenStopped)
     EXPECT_EQ(queue.Pending(), 5u);
 
     // A stop already set is served before anything else.
-    EXPECT_FALSE(queue.WaitForRoom(stop.Fd));
+    EXPECT_FALSE(WaitForRoom(queue, stop.Fd));
 }
 
 TEST(MessageQueue, ProducersThrottledByTheMarksDeliverEverythingInOrder)
@@ -394,7 +401,7 @@ TEST(MessageQueue, ProducersThrottledByTheMarksDeliverEverythingInOrder)
     for (int p = 0; p < Producers; ++p) {
         producers.emplace_back([&, p] {
             for (uintptr_t i = 0; i < PerProducer; ++i) {
-                if (!queue.WaitForRoom(stop.Fd))
+                if (!WaitForRoom(queue, stop.Fd))
                     return;
                 // Two producers may both see room: the limit leaves space for both.
                 ASSERT_TRUE(queue.Post(OtherMsg, i, p));
