@@ -1,47 +1,15 @@
 #include "app/receive/cmap_coverage.h"
 
-#include <QByteArray>
-#include <QtEndian>
+#include "app/receive/font_table.h"
 
 #include <algorithm>
-#include <optional>
-#include <utility>
 
 namespace {
 
-// Bounds-checked big-endian reads of a font table.
-class TTable {
-public:
-    explicit TTable(QByteArray bytes)
-        : FBytes(std::move(bytes))
-    {
-    }
-    bool Fits(qsizetype at, qsizetype size) const
-    {
-        return at >= 0 && size >= 0 && at <= FBytes.size() - size;
-    }
-    std::optional<uint16_t> U16(qsizetype at) const
-    {
-        if (!Fits(at, 2))
-            return std::nullopt;
-        return qFromBigEndian<quint16>(FBytes.constData() + at);
-    }
-    std::optional<uint32_t> U32(qsizetype at) const
-    {
-        if (!Fits(at, 4))
-            return std::nullopt;
-        return qFromBigEndian<quint32>(FBytes.constData() + at);
-    }
-
-private:
-    QByteArray FBytes;
-};
-
-// Glyph ids at or past the face's glyph count stand for no glyph, as FreeType counts them.
-using TGlyphs = std::vector<char32_t>;
+using TCodePoints = std::vector<char32_t>;
 
 // Format 4: segments of BMP characters, each mapped by a delta or through a glyph array.
-bool ReadFormat4(const TTable& cmap, qsizetype at, uint32_t glyphCount, TGlyphs& mapped)
+bool ReadFormat4(const TFontTable& cmap, qsizetype at, uint32_t glyphCount, TCodePoints& mapped)
 {
     const auto segCountX2 = cmap.U16(at + 6);
     if (!segCountX2 || *segCountX2 % 2 != 0)
@@ -75,7 +43,7 @@ bool ReadFormat4(const TTable& cmap, qsizetype at, uint32_t glyphCount, TGlyphs&
 }
 
 // Format 12: groups of consecutive characters mapped to consecutive glyphs.
-bool ReadFormat12(const TTable& cmap, qsizetype at, uint32_t glyphCount, TGlyphs& mapped)
+bool ReadFormat12(const TFontTable& cmap, qsizetype at, uint32_t glyphCount, TCodePoints& mapped)
 {
     const auto groups = cmap.U32(at + 12);
     if (!groups || !cmap.Fits(at + 16, qsizetype(*groups) * 12))
@@ -111,12 +79,13 @@ void TCodePointSet::Add(char32_t c)
 
 bool AddCmapCoverage(const QRawFont& face, TCodePointSet& set)
 {
-    const TTable cmap(face.fontTable("cmap"));
-    const auto glyphCount = TTable(face.fontTable("maxp")).U16(4);
+    const TFontTable cmap(face.fontTable("cmap"));
+    // Glyph ids at or past the face's glyph count stand for no glyph, as FreeType counts them.
+    const auto glyphCount = TFontTable(face.fontTable("maxp")).U16(4);
     const auto maps = cmap.U16(2);
     if (!glyphCount || !maps)
         return false;
-    TGlyphs mapped;
+    TCodePoints mapped;
     bool unicode = false;
     for (qsizetype i = 0; i < *maps; ++i) {
         const auto platform = cmap.U16(4 + 8 * i);

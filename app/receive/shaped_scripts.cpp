@@ -1,7 +1,8 @@
 #include "app/receive/shaped_scripts.h"
 
+#include "app/receive/font_table.h"
+
 #include <QByteArray>
-#include <QtEndian>
 
 #include <array>
 #include <cstring>
@@ -45,17 +46,15 @@ constexpr TScriptFlags Shaped = MakeShaped();
 // The script tags of a font's glyph substitution table.
 QByteArray ScriptTags(const QRawFont& font)
 {
-    const QByteArray table = font.fontTable("GSUB");
-    const auto* data = reinterpret_cast<const uchar*>(table.constData());
-    if (table.size() < 6)
+    const TFontTable table(font.fontTable("GSUB"));
+    const auto list = table.U16(4);
+    const auto count = list ? table.U16(*list) : std::nullopt;
+    if (!count)
         return {};
-    const qsizetype list = qFromBigEndian<quint16>(data + 4);
-    if (list + 2 > table.size())
-        return {};
-    const qsizetype count = qFromBigEndian<quint16>(data + list);
     QByteArray tags;
-    for (qsizetype i = 0; i < count && list + 2 + 6 * (i + 1) <= table.size(); ++i)
-        tags.append(table.constData() + list + 2 + 6 * i, 4);
+    // Each script record: a tag, then the offset of its table.
+    for (qsizetype i = 0, at = *list + 2; i < *count && table.Fits(at, 6); ++i, at += 6)
+        tags.append(table.Bytes(at, 4));
     return tags;
 }
 
