@@ -86,7 +86,7 @@ private:
     TWallClock::time_point FLastReadAt {};
     bool FHangupSeen = false; // poll reported POLLHUP/POLLERR and no byte came since
     bool FWakeOwed = false; // blocks were posted quietly and the queue is not signalled yet
-    size_t FOwedBytes = 0; // the bytes of those blocks
+    size_t FOwedBytes = 0; // bytes posted since the wake was last given
     TClock::time_point FWakeDue {}; // when the wake is due: QuietWake after the first of them
     TClock::time_point FNextSample {};
 };
