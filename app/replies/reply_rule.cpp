@@ -1,0 +1,129 @@
+#include "app/replies/reply_rule.h"
+
+#include "app/send/send_tokens.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString LimitPrefix = QStringLiteral("(*LIMIT_MATCH=%1)").arg(ReplyRegexMatchLimit);
+
+int HexValue(QChar c)
+{
+    const int value = QStringLiteral("0123456789abcdef").indexOf(c.toLower());
+    return value;
+}
+
+std::optional<std::vector<int>> ReadHexPattern(const QString& pattern)
+{
+    std::vector<int> bytes;
+    for (const QStringView word : QStringView(pattern).split(u' ', Qt::SkipEmptyParts)) {
+        for (qsizetype i = 0; i < word.size(); i += 2) {
+            if (i + 1 >= word.size())
+                return std::nullopt;
+            if (word[i] == u'?' && word[i + 1] == u'?') {
+                bytes.push_back(-1);
+                continue;
+            }
+            const int high = HexValue(word[i]);
+            const int low = HexValue(word[i + 1]);
+            if (high < 0 || low < 0)
+                return std::nullopt;
+            bytes.push_back(high * 16 + low);
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
+std::optional<TReplyPattern> TReplyPattern::Make(const TReplyRule& rule, QString& error)
+{
+    TReplyPattern made;
+    made.FKind = rule.Kind;
+    if (rule.Pattern.isEmpty()) {
+        error = QStringLiteral("the pattern is empty");
+        return std::nullopt;
+    }
+    switch (rule.Kind) {
+    case TReplyRule::TKind::Text:
+        made.FText = rule.Pattern.toUtf8();
+        break;
+    case TReplyRule::TKind::Hex: {
+        auto bytes = ReadHexPattern(rule.Pattern);
+        if (!bytes || bytes->empty()) {
+            error = QStringLiteral("the hex pattern is not pairs of hex digits or ??");
+            return std::nullopt;
+        }
+        made.FHex = std::move(*bytes);
+        break;
+    }
+    case TReplyRule::TKind::Regex:
+        if (rule.Pattern.startsWith(QStringLiteral("(*"))) {
+            error
+                = QStringLiteral("a regex may not start with (*: the match limit is the program's");
+            return std::nullopt;
+        }
+        // Received bytes are searched as Latin-1, one character a byte.
+        made.FRegex.setPattern(LimitPrefix + rule.Pattern);
+        if (!made.FRegex.isValid()) {
+            error = QStringLiteral("%1 (at offset %2)")
+                        .arg(made.FRegex.errorString())
+                        .arg(made.FRegex.patternErrorOffset() - LimitPrefix.size());
+            return std::nullopt;
+        }
+        break;
+    }
+    return made;
+}
+
+std::optional<std::pair<qsizetype, qsizetype>> TReplyPattern::Find(
+    const QByteArray& bytes, qsizetype from) const
+{
+    switch (FKind) {
+    case TReplyRule::TKind::Text: {
+        const qsizetype at = bytes.indexOf(FText, from);
+        if (at < 0)
+            return std::nullopt;
+        return std::pair { at, at + FText.size() };
+    }
+    case TReplyRule::TKind::Hex: {
+        const qsizetype length = static_cast<qsizetype>(FHex.size());
+        for (qsizetype at = from; at + length <= bytes.size(); ++at) {
+            const bool equal = std::equal(FHex.begin(), FHex.end(), bytes.begin() + at,
+                [](int want, char got) { return want < 0 || want == static_cast<uint8_t>(got); });
+            if (equal)
+                return std::pair { at, at + length };
+        }
+        return std::nullopt;
+    }
+    case TReplyRule::TKind::Regex: {
+        const QString text = QString::fromLatin1(bytes);
+        for (qsizetype at = from; at <= text.size();) {
+            const QRegularExpressionMatch match = FRegex.match(text, at);
+            if (!match.hasMatch())
+                return std::nullopt;
+            if (match.capturedLength() > 0)
+                return std::pair { match.capturedStart(), match.capturedEnd() };
+            // An empty match would fire on nothing, for ever: look past it.
+            at = match.capturedStart() + 1;
+        }
+        return std::nullopt;
+    }
+    }
+    return std::nullopt;
+}
+
+QString ReplyRuleProblem(const TReplyRule& rule)
+{
+    QString error;
+    if (!TReplyPattern::Make(rule, error))
+        return QStringLiteral("Pattern: %1").arg(error);
+    const TTokenResult reply = ParseSendTokens(rule.Reply, false);
+    if (!reply.Ok())
+        return QStringLiteral("Reply: %1").arg(reply.Error);
+    // A reply goes out at once, whole: nothing in it may wait.
+    if (!reply.Plan.Plain())
+        return QStringLiteral("Reply: a reply takes only data and checksums");
+    return {};
+}

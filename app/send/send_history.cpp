@@ -1,0 +1,105 @@
+#include "app/send/send_history.h"
+
+#include <QList>
+
+namespace {
+
+QByteArray Escaped(const QString& text)
+{
+    QByteArray out;
+    for (const char c : text.toUtf8()) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::optional<QString> Unescaped(QByteArrayView line)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] != '\\') {
+            out += line[i];
+            continue;
+        }
+        if (++i >= line.size())
+            return std::nullopt;
+        if (line[i] == '\\')
+            out += '\\';
+        else if (line[i] == 'n')
+            out += '\n';
+        else if (line[i] == 'r')
+            out += '\r';
+        else
+            return std::nullopt;
+    }
+    return QString::fromUtf8(out);
+}
+
+} // namespace
+
+bool TSendHistory::Add(const THistoryEntry& entry)
+{
+    if (entry.Text.isEmpty() || (!FEntries.empty() && FEntries.back() == entry))
+        return false;
+    FEntries.push_back(entry);
+    while (FEntries.size() > static_cast<size_t>(MaxEntries))
+        FEntries.pop_front();
+    return true;
+}
+
+QByteArray TSendHistory::FileText() const
+{
+    QByteArray out;
+    for (const THistoryEntry& entry : FEntries)
+        out += (entry.Hex ? "H " : "T ") + Escaped(entry.Text) + '\n';
+    return out;
+}
+
+TSendHistory TSendHistory::FromFileText(QByteArrayView text)
+{
+    TSendHistory history;
+    for (QByteArrayView line : QByteArray::fromRawData(text.data(), text.size()).split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1); // a file edited where lines end in CR LF
+        if (line.size() < 2 || (line[0] != 'T' && line[0] != 'H') || line[1] != ' ')
+            continue;
+        if (const auto entry = Unescaped(line.sliced(2)))
+            history.Add(THistoryEntry { *entry, line[0] == 'H' });
+    }
+    return history;
+}
+
+std::optional<THistoryEntry> TSendHistoryCursor::Older(
+    const TSendHistory& history, const THistoryEntry& typed)
+{
+    const auto& entries = history.Entries();
+    const qsizetype count = static_cast<qsizetype>(entries.size());
+    if (FIndex < 0) {
+        if (count == 0)
+            return std::nullopt;
+        FTyped = typed;
+        FIndex = count;
+    }
+    if (FIndex == 0 || FIndex > count)
+        return std::nullopt;
+    return entries[static_cast<size_t>(--FIndex)];
+}
+
+std::optional<THistoryEntry> TSendHistoryCursor::Newer(const TSendHistory& history)
+{
+    const auto& entries = history.Entries();
+    if (FIndex < 0)
+        return std::nullopt;
+    if (++FIndex >= static_cast<qsizetype>(entries.size())) {
+        FIndex = -1;
+        return FTyped;
+    }
+    return entries[static_cast<size_t>(FIndex)];
+}
