@@ -1,9 +1,9 @@
 // Vandrel: a serial-port terminal.
 
+#include "app/dialogs/dialogs.h"
 #include "app/settings/command_line.h"
 #include "app/settings/window_settings.h"
 #include "app/window/application.h"
-#include "app/window/dialogs.h"
 #include "app/window/frm_main.h"
 
 #include <QCoreApplication>

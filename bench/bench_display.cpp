@@ -12,8 +12,8 @@
 // Usage: vandrel-bench-display [MiB per case, default 16]
 // With VANDREL_BENCH_PANEL=1 the window shows its side panel, lamps live.
 
+#include "app/dialogs/dialogs.h"
 #include "app/receive/receive_decoder.h"
-#include "app/window/dialogs.h"
 #include "app/window/frm_main.h"
 #include "support/form_controls.h"
 #include "window_bench.h"
@@ -172,7 +172,7 @@ TRun Measure(const TCase& c, qsizetype bytes)
     ui.ComboBox1->setCurrentIndex(ui.ComboBox1->count() - 1);
     window.ComboBox1Change();
     // Random bytes hold XON and XOFF, which the line discipline would take for itself.
-    window.SetFlowControl(TFlowControl::None);
+    window.Line().SetFlowControl(TFlowControl::None);
     ui.cbRecHex->setChecked(c.Hex);
     ui.cbAutoClean->setChecked(c.AutoClear);
     QTemporaryDir logFolder;

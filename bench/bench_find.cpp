@@ -13,6 +13,7 @@
 #include "app/receive/find_bar.h"
 #include "app/receive/pane_search.h"
 #include "app/window/frm_main.h"
+#include "app/window/port_events.h"
 #include "support/form_controls.h"
 #include "window_bench.h"
 
@@ -89,8 +90,8 @@ TFigures Measure(const TCase& c, qsizetype bytes, int rounds)
     const QByteArray data = MarkedFeed(c.Hex, bytes, c.Marker);
     constexpr qsizetype Block = 2048;
     for (qsizetype at = 0; at < data.size(); at += Block)
-        window.Comm1ReceiveData(
-            window.Comm1(), data.constData() + at, uint16_t(std::min(Block, data.size() - at)));
+        emit window.Events().Received(
+            QByteArrayView(data).sliced(at, std::min(Block, data.size() - at)), TStampClock::now());
     QCoreApplication::processEvents();
 
     auto* bar = window.findChild<TFindBar*>();

@@ -159,7 +159,7 @@ struct TWindow {
         TFormControls::Find<QSpinBox>(Window, "spCharDelay")->setValue(charMs);
         TFormControls::Find<QSpinBox>(Window, "spLineDelay")->setValue(lineMs);
         Ui.edSendFile->setText(path);
-        Window.Button4Click();
+        Ui.Button4->click();
     }
 };
 
@@ -213,9 +213,9 @@ TCancel MeasureCancel(const QString& path, const QByteArray& sent)
     RunUntil([&] { return arrivals.Bytes().size() >= 200; }, 10000);
     const auto cancelled = TClock::now();
     w.Window.findChild<QPushButton*>(QStringLiteral("btnCancelSend"))->click();
-    const qint64 handed = w.Window.TXNum();
+    const qint64 handed = w.Window.Send().TxCount();
     w.Ui.Memo2->setPlainText(QStringLiteral("BARRIER"));
-    w.Window.btnSendClick();
+    w.Window.Send().SendPane();
     RunUntil([&] { return arrivals.Bytes().endsWith("BARRIER"); }, 10000);
     const QByteArray got = arrivals.Bytes();
     const std::vector<TClock::time_point> times = arrivals.Times();

@@ -6,8 +6,8 @@
 //
 // Usage: vandrel-bench-send-file [MiB, default 1024] [pairs, default 1]
 
+#include "app/dialogs/dialogs.h"
 #include "app/send/send_convert.h"
-#include "app/window/dialogs.h"
 #include "app/window/frm_main.h"
 #include "support/form_controls.h"
 #include "window_bench.h"
@@ -225,11 +225,11 @@ TRun MeasureWindow(const QString& path, const TExpected& expected)
     TRun run;
     {
         TDrain drain(master, expected.Bytes);
-        QTimer::singleShot(0, &window, [&] { window.Button4Click(); });
+        QTimer::singleShot(0, &window, [&] { ui.Button4->click(); });
         const TBeats send = Heartbeat([&] { return drain.Done(); }, 1800000);
         run.RssGrowthMb = (ProcStatusKb("VmHWM") - rssBefore) / 1024.0;
         run.Ok = drain.Done() && drain.Got() == expected.Bytes && drain.Hash() == expected.Hash
-            && window.TXNum() == expected.Bytes;
+            && window.Send().TxCount() == expected.Bytes;
         run.MBps = expected.Bytes / 1e6 / send.Seconds;
         run.MaxStallMs = send.MaxStallMs;
         run.MaxBusyMs = send.MaxBusyMs;

@@ -2,7 +2,9 @@
 // What the window benchmarks share: dialogs that only report, the data they feed, and the
 // process's memory figures.
 
-#include "app/window/dialogs.h"
+#include "app/dialogs/dialogs.h"
+#include "app/panel/line_controller.h"
+#include "app/send/send_controller.h"
 
 #include <QByteArray>
 

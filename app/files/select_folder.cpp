@@ -1,6 +1,6 @@
 #include "app/files/select_folder.h"
 
-#include "app/window/dialogs.h"
+#include "app/dialogs/dialogs.h"
 
 #include <QFileInfo>
 

@@ -68,7 +68,7 @@ QString TSendQueue::FirstFileName() const
     return Busy() ? FSources.front()->FileName() : QString();
 }
 
-void TSendQueue::Room()
+void TSendQueue::WriterDrained()
 {
     if (Busy())
         FNextSlice.start();
@@ -149,7 +149,7 @@ void TSendQueue::HandOverPaced(const TPacing& pacing)
 {
     if (FPause.isActive())
         return;
-    // The writer's empty notice (Room) or the retry comes back here.
+    // The writer's empty notice (WriterDrained) or the retry comes back here.
     if (!FComm.SendDataEmpty()) {
         FRetry.start();
         return;

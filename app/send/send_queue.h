@@ -6,9 +6,9 @@
 // enough that the window stays responsive.
 //
 // Pacing: at most InFlightBytes are handed over beyond what the writer has drained (its empty
-// notice, Room(), or its queue found empty); a refused hand-over waits for Room() or a short
-// retry, which also notices a port that closed meanwhile. A paced file (TPacing) goes one
-// character, or one line, at a time, each handed over only once the writer has written the one
+// notice, WriterDrained(), or its queue found empty); a refused hand-over waits for that notice
+// or a short retry, which also notices a port that closed meanwhile. A paced file (TPacing) goes
+// one character, or one line, at a time, each handed over only once the writer has written the one
 // before and the pause after it has passed: at any moment the writer holds at most that one piece.
 // Progress and Cancel serve a progress bar and its button.
 
@@ -55,8 +55,8 @@ public:
     QString FileSending() const;
     // The file whose bytes are going out now, empty when the first in line is a byte text.
     QString FirstFileName() const;
-    // The writer's queue ran empty: there is room again.
-    void Room();
+    // The notice that the writer's queue ran empty: there is room again.
+    void WriterDrained();
     // Drops everything not handed over yet, and has the port drop what its writer still holds
     // (TComm::PurgeWrite); Ended reports the sources with Cancelled.
     void Cancel();

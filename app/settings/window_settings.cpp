@@ -1,9 +1,11 @@
 #include "app/settings/window_settings.h"
 
+#include "app/panel/line_controller.h"
 #include "app/panel/line_section.h"
 #include "app/panel/port_section.h"
 #include "app/panel/receive_section.h"
 #include "app/panel/send_section.h"
+#include "app/ports/port_session.h"
 #include "app/send/spin_edit.h"
 #include "app/window/frm_main.h"
 
@@ -138,9 +140,9 @@ void TWindowSettings::ApplyLine(const TRememberedSettings& start)
     Pick(FControls->ComboBox3, static_cast<int>(start.Parity));
     Pick(FControls->ComboBox4, static_cast<int>(start.ByteSize));
     Pick(FControls->ComboBox5, static_cast<int>(start.StopBits));
-    FWindow.SetFlowControl(start.Flow);
-    FWindow.SetDtr(start.Dtr);
-    FWindow.SetRts(start.Rts);
+    FWindow.Line().SetFlowControl(start.Flow);
+    FWindow.Line().SetDtr(start.Dtr);
+    FWindow.Line().SetRts(start.Rts);
     FWindow.SetReconnect(start.Reconnect);
 }
 
@@ -236,9 +238,11 @@ void TWindowSettings::FollowChoices()
     });
     TFrmMain& w = FWindow;
     Follow(c.gbLine, &TLineSection::FlowControlChosen,
-        [&w](TRememberedSettings& s) { s.Flow = w.FlowControl(); });
-    Follow(c.gbLine, &TLineSection::DtrClicked, [&w](TRememberedSettings& s) { s.Dtr = w.Dtr(); });
-    Follow(c.gbLine, &TLineSection::RtsClicked, [&w](TRememberedSettings& s) { s.Rts = w.Rts(); });
+        [&w](TRememberedSettings& s) { s.Flow = w.Line().FlowControl(); });
+    Follow(c.gbLine, &TLineSection::DtrClicked,
+        [&w](TRememberedSettings& s) { s.Dtr = w.Line().Dtr(); });
+    Follow(c.gbLine, &TLineSection::RtsClicked,
+        [&w](TRememberedSettings& s) { s.Rts = w.Line().Rts(); });
     Follow(c.gbPort, &TPortSection::ReconnectClicked,
         [&w](TRememberedSettings& s) { s.Reconnect = w.Reconnect(); });
     FollowReceive();
@@ -313,7 +317,7 @@ void OpenOnceShown(TFrmMain& window)
 {
     QTimer::singleShot(0, &window, [&window] {
         auto* button = window.findChild<QPushButton*>(QStringLiteral("btnSwitch"));
-        if (button && button->text() == QStringLiteral("Open COM"))
+        if (button && !window.Session().IsOpen())
             button->click();
     });
 }

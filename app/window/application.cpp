@@ -1,7 +1,7 @@
 #include "app/window/application.h"
 
+#include "app/dialogs/dialogs.h"
 #include "app/files/error_text.h"
-#include "app/window/dialogs.h"
 #include "serial/comm.h"
 #include "serial/platform/open_device.h"
 

@@ -2,6 +2,8 @@
 // The application object: its title, and the default display of exceptions that leave an
 // event handler.
 
+#include "app/dialogs/guard.h"
+
 #include <QApplication>
 
 #include <exception>
@@ -36,4 +38,19 @@ public:
 
 private:
     TDialogs& FDialogs;
+};
+
+// A window's guard: exceptions go to the default error box over `owner`.
+class TWindowGuard : public TGuard {
+public:
+    TWindowGuard(TDialogs& dialogs, QWidget& owner)
+        : FDialogs(dialogs)
+        , FOwner(owner)
+    {
+    }
+    void Run(const std::function<void()>& handler) override { Guarded(FDialogs, &FOwner, handler); }
+
+private:
+    TDialogs& FDialogs;
+    QWidget& FOwner;
 };

@@ -2,16 +2,20 @@
 
 #include "app/window/frm_main.h"
 
+#include "app/dialogs/dialogs.h"
 #include "app/log/receive_log.h"
+#include "app/panel/line_controller.h"
 #include "app/panel/line_section.h"
 #include "app/panel/side_panel.h"
 #include "app/ports/port_box.h"
+#include "app/ports/port_session.h"
 #include "app/ports/reconnect_watch.h"
+#include "app/send/send_controller.h"
 #include "app/window/application.h"
-#include "app/window/comm_pump.h"
-#include "app/window/dialogs.h"
+#include "app/window/port_events.h"
 #include "app/window/status_line.h"
 #include "app/window/window_font.h"
+#include "app/window/window_status.h"
 #include "ui_frm_main.h"
 
 #include <QApplication>
@@ -61,26 +65,16 @@ TFrmMain::TFrmMain(TDialogs& dialogs, TFrmMainOptions options, QWidget* parent)
         { ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7 })
         label->adjustSize();
     ui->ImageOn->hide();
+    FGuard = std::make_unique<TWindowGuard>(FDialogs, *this);
+    FStatus = std::make_unique<TWindowStatus>(*ui->edStatus, [this] { return PortStatusText(); });
     SetStatus(ui->edStatus->text());
     ui->edPath->setText(FOptions.SaveFolder.isEmpty()
             ? QDir::homePath() + QStringLiteral("/COMRec/")
             : FOptions.SaveFolder);
     ImageList1
         = { QPixmap(QStringLiteral(":/pin_side.png")), QPixmap(QStringLiteral(":/pin_head.png")) };
-    Timer1.setInterval(1000);
-    comm1.OnReceiveData = [this](TComm& Sender, const void* Buffer, uint16_t BufferLength) {
-        if (FErrorOffsets.empty())
-            Comm1ReceiveData(Sender, Buffer, BufferLength);
-        else
-            ReceiveMarkedData(Sender, Buffer, BufferLength);
-    };
-    comm1.OnRequestHangup = [this](TComm& Sender) { Comm1RequestHangup(Sender); };
-    comm1.OnModemStateChange
-        = [this](TComm& Sender, uint32_t ModemEvent) { Comm1ModemStateChange(Sender, ModemEvent); };
-    comm1.OnLineErrors = [this](TComm& Sender, const TLineErrorMark* Marks, size_t Count) {
-        Comm1LineErrors(Sender, Marks, Count);
-    };
-    FPump = std::make_unique<TCommPump>(comm1);
+    FEvents = std::make_unique<TPortEvents>(comm1);
+    FSession = std::make_unique<TPortSession>(comm1);
     BuildSystemMenu();
     BuildSidePanel();
     BuildPaneTools();
@@ -112,11 +106,6 @@ void TFrmMain::ConnectHandlers()
     click(ui->Button6, &TFrmMain::Button6Click);
     click(ui->btnStopShow, &TFrmMain::btnStopShowClick);
     click(ui->Button5, &TFrmMain::Button5Click);
-    click(ui->Button1, &TFrmMain::Button1Click);
-    click(ui->btnSend, &TFrmMain::btnSendClick);
-    click(ui->cbAutoSend, &TFrmMain::cbAutoSendClick);
-    click(ui->Button3, &TFrmMain::Button3Click);
-    click(ui->Button4, &TFrmMain::Button4Click);
     click(ui->Button8, &TFrmMain::Button8Click);
     click(ui->Button9, &TFrmMain::Button9Click);
     click(ui->SpeedButton1, &TFrmMain::SpeedButton1Click);
@@ -126,10 +115,7 @@ void TFrmMain::ConnectHandlers()
     connect(ui->ComboBox3, &QComboBox::activated, this, [this] { ComboBox3Change(); });
     connect(ui->ComboBox4, &QComboBox::activated, this, [this] { ComboBox4Change(); });
     connect(ui->ComboBox5, &QComboBox::activated, this, [this] { ComboBox5Change(); });
-    connect(ui->SpinEdit1, &TSpinEdit::textChanged, this, [this] { SpinEdit1Change(); });
-    connect(&Timer1, &QTimer::timeout, this, [this] { Guard([this] { Timer1Timer(); }); });
     ui->ComboBox2->installEventFilter(this);
-    ui->Memo2->installEventFilter(this);
     ui->Panel2->installEventFilter(this);
     ConnectPanelHandlers();
 }
@@ -138,7 +124,6 @@ void TFrmMain::FormCreate()
 {
     FShowText = true;
     FRXNum = 0;
-    FTXNum = 0;
     FPortBox->Fill();
     comm1.SetCommName(ui->ComboBox1->currentText().toStdString());
     ShowPortDescription();
@@ -251,9 +236,10 @@ void TFrmMain::btnSwitchClick()
     if (FReconnect->Waiting()) {
         FReconnect->Cancel();
         FPortBox->SetKeepCurrent(false);
+        FSession->Close();
         SetStatus(QStringLiteral(" STATUS: COM Port Lost"));
     }
-    if (ui->btnSwitch->text() == OpenCaption) {
+    if (!FSession->IsOpen()) {
         uint32_t rate = 0;
         if (!ReadWholeNumber(ui->ComboBox2->currentText(), rate)) {
             FDialogs.MessageBox(this, QStringLiteral("Warning"),
@@ -261,38 +247,34 @@ void TFrmMain::btnSwitchClick()
             ui->ComboBox2->setFocus();
             return;
         }
-        comm1.StartComm();
-        ReceiveSessionStarts();
-        SetSwitchState(true);
+        FSession->Open();
     } else {
-        EndBreak();
-        comm1.StopComm();
-        ReceiveSessionEnds();
-        SetSwitchState(false);
+        FSession->Close();
     }
     ShowStatus();
 }
 
-void TFrmMain::SetSwitchState(bool open)
+// The base window's controls follow the port's state; the controllers follow it themselves.
+void TFrmMain::SessionChanged(TPortState state)
 {
+    if (state == TPortState::Opening)
+        return;
+    const bool open = state == TPortState::Open;
+    if (open)
+        ReceiveSessionStarts();
+    else
+        ReceiveSessionEnds();
     ui->btnSwitch->setText(open ? CloseCaption : OpenCaption);
     for (QComboBox* box :
         { ui->ComboBox1, ui->ComboBox2, ui->ComboBox3, ui->ComboBox4, ui->ComboBox5 })
         box->setEnabled(!open);
-    ui->btnSend->setEnabled(open);
     ui->ImageOff->setVisible(!open);
     ui->ImageOn->setVisible(open);
-    if (ui->cbAutoSend->isChecked())
-        Timer1.start();
-    else
-        Timer1.stop();
     if (open) {
         PanelPortOpened();
         LogPortOpened();
     } else {
         PanelPortClosed();
-        if (FProgressDraining)
-            EndSendProgress();
     }
 }
 
@@ -303,7 +285,7 @@ void TFrmMain::ShowStatus()
 
 QString TFrmMain::PortStatusText() const
 {
-    if (ui->btnSwitch->text() == CloseCaption)
+    if (FSession->IsOpen())
         return QStringLiteral(" STATUS: %1 Opened %2 %3 %4 %5")
             .arg(ui->ComboBox1->currentText(), RateText(), ui->ComboBox3->currentText(),
                 ui->ComboBox4->currentText(), ui->ComboBox5->currentText());
@@ -312,26 +294,23 @@ QString TFrmMain::PortStatusText() const
 
 void TFrmMain::SetStatus(const QString& text)
 {
-    ShowStatusText(*ui->edStatus, text);
+    FStatus->Show(text);
 }
 
 QString TFrmMain::StatusText() const
 {
-    return ui->edStatus->toolTip();
+    return FStatus->Shown();
 }
 
-void TFrmMain::Comm1RequestHangup(TComm&)
+void TFrmMain::Comm1RequestHangup()
 {
     // A device that vanished (or a failed port thread) closes the port as "Close COM" would.
-    if (ui->btnSwitch->text() != CloseCaption)
+    if (!FSession->IsOpen())
         return;
-    EndBreak();
-    comm1.StopComm();
-    ReceiveSessionEnds();
-    SetSwitchState(false);
-    ShowStatus();
+    const bool waiting = Reconnect();
+    FSession->Lose(waiting);
     SetStatus(QStringLiteral(" STATUS: COM Port Lost"));
-    if (Reconnect())
+    if (waiting)
         StartReconnectWait();
 }
 
@@ -341,10 +320,6 @@ bool TFrmMain::eventFilter(QObject* watched, QEvent* event)
         || (ui->ComboBox2->isEditable() && watched == ui->ComboBox2->lineEdit());
     if (event->type() == QEvent::KeyPress && inBaudBox) {
         if (ComboBox2KeyFilter(*static_cast<QKeyEvent*>(event)))
-            return true;
-    } else if (event->type() == QEvent::KeyPress && watched == ui->Memo2) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (Memo2KeyDown(key->key(), key->modifiers()))
             return true;
     } else if (event->type() == QEvent::Resize && watched == ui->Panel2) {
         PlacePanel2Anchors();

@@ -18,6 +18,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace Ui {
@@ -27,13 +28,16 @@ class QKeyEvent;
 class QAction;
 class QMenu;
 class QPushButton;
-class TCommPump;
 class TDialogs;
+class TLineController;
+class TPortEvents;
+class TPortSession;
+class TSendController;
+class TWindowGuard;
+class TWindowStatus;
+enum class TPortState;
 class TFindBar;
-class TSendQueue;
 class TSendSection;
-struct TEscaped;
-struct TSendEnd;
 class TLineSection;
 class TPortBox;
 class TPortSection;
@@ -64,12 +68,13 @@ public:
     ~TFrmMain() override;
 
     TComm& Comm1() { return comm1; }
-    TCommPump& Pump() { return *FPump; }
-    QTimer& Timer() { return Timer1; }
+    TPortEvents& Events() { return *FEvents; }
+    TPortSession& Session() { return *FSession; }
+    TSendController& Send() { return *FSend; }
+    TLineController& Line() { return *FLine; }
     QMenu& SystemMenu() { return *FSystemMenu; }
     bool Pinned() const { return OnTop; }
     qint64 RXNum() const { return FRXNum; }
-    qint64 TXNum() const { return FTXNum; }
     // The client size the form file gives the window.
     QSize BaseClientSize() const { return FBaseClient; }
     // The whole status text; the line itself may show it elided.
@@ -83,18 +88,11 @@ public:
     void ComboBox3Change();
     void ComboBox4Change();
     void ComboBox5Change();
-    void Comm1ReceiveData(TComm& Sender, const void* Buffer, uint16_t BufferLength);
-    void Comm1RequestHangup(TComm& Sender);
+    void Comm1ReceiveData(QByteArrayView bytes, TStampClock::time_point at);
+    void Comm1RequestHangup();
     void Button6Click();
     void btnStopShowClick();
     void Button5Click();
-    void Button1Click();
-    void btnSendClick();
-    void cbAutoSendClick();
-    void SpinEdit1Change();
-    void Timer1Timer();
-    void Button3Click();
-    void Button4Click();
     void Button8Click();
     void Button9Click();
     void SpeedButton1Click();
@@ -105,20 +103,12 @@ public:
     // line settings reach an open port at once.
     bool PanelShown() const { return FPanelShown; }
     void SetPanelShown(bool shown);
-    TFlowControl FlowControl() const;
-    void SetFlowControl(TFlowControl flow);
-    bool Dtr() const;
-    void SetDtr(bool on);
-    bool Rts() const;
-    void SetRts(bool on);
     bool Reconnect() const;
     void SetReconnect(bool on);
     bool WaitingForPort() const;
     TSidePanel& SidePanel() { return *FSidePanel; }
     void btnMoreClick();
-    void btnBreakClick();
-    void Comm1ModemStateChange(TComm& Sender, uint32_t ModemEvent);
-    void Comm1LineErrors(TComm& Sender, const TLineErrorMark* Marks, size_t Count);
+    void Comm1LineErrors(std::span<const TLineErrorMark> marks);
     // The receive pane's context menu: Copy, Select All, Find..., Clear, Save Data; owned by the
     // caller.
     QMenu* CreatePaneMenu(QWidget* parent);
@@ -157,13 +147,12 @@ private:
     void ConnectHandlers();
     void BuildSystemMenu();
     void BuildPaneTools();
-    void SetSwitchState(bool open);
     void ShowStatus();
     // What the status line says of the port when nothing else is to be told.
     QString PortStatusText() const;
     void SetStatus(const QString& text);
     void ShowRxNum();
-    void ShowTxNum();
+    void SessionChanged(TPortState state);
     // A port session's received text starts and ends whole: at open, and at close or hang-up
     // once the session's last blocks are shown, what the decoder holds is shown and it starts
     // afresh.
@@ -171,24 +160,11 @@ private:
     void ReceiveSessionEnds();
     void FlushDecoderWhenDrained();
     void FlushDecoder();
-    void SendText(const QByteArray& text);
-    void SendFile(const QString& fileName);
-    TSendQueue& SendQueue();
-    void SendEnded(const TSendEnd& end);
-    // Typed text as sent: escapes (when chosen) made bytes, the chosen line end added.
-    QByteArray TypedBytes(const QString& text, TEscaped& escaped) const;
-    void ShowEscapeNotice(const TEscaped& escaped, const QString& text);
-    void SendProgress(qint64 sent, qint64 total);
-    void ShowSendDraining(const TSendEnd& end);
-    void EndSendProgress();
-    void btnCancelSendClick();
     void ComboBox2Typed();
     bool ComboBox2KeyPress(QChar Key);
     // True when the key must not reach the baud box.
     bool ComboBox2KeyFilter(const QKeyEvent& key);
     QString BaudKeys(const QString& text);
-    // True when the keystroke was the send command and must go no further.
-    bool Memo2KeyDown(int Key, Qt::KeyboardModifiers Shift);
     void DefaultSysCommand(quint32 command);
     void PlacePanel2Anchors();
     void UpdateLeastSize();
@@ -197,13 +173,11 @@ private:
 
     // Side panel, line and port controls (frm_main_panel.cpp).
     void BuildSidePanel();
+    void BuildControllers();
     void ConnectPanelHandlers();
     void PanelPortOpened();
     void PanelPortClosed();
-    void LineControlChange();
-    void EndBreak();
-    void ShowModemState();
-    void ReceiveMarkedData(TComm& Sender, const void* Buffer, uint16_t BufferLength);
+    void ReceiveMarkedData(QByteArrayView bytes, TStampClock::time_point at);
     void StartReconnectWait();
     bool Reopen(const QString& name);
     void ShowPortDescription();
@@ -226,13 +200,15 @@ private:
     TFrmMainOptions FOptions;
     std::unique_ptr<Ui::TFrmMain> ui;
     TComm comm1;
-    std::unique_ptr<TCommPump> FPump;
-    QTimer Timer1;
+    std::unique_ptr<TWindowGuard> FGuard;
+    std::unique_ptr<TWindowStatus> FStatus;
+    std::unique_ptr<TPortEvents> FEvents;
+    std::unique_ptr<TPortSession> FSession;
+    std::unique_ptr<TLineController> FLine;
+    std::unique_ptr<TSendController> FSend;
     std::array<QPixmap, 2> ImageList1;
     QMenu* FSystemMenu = nullptr; // owned by the window
-    TSendQueue* FSendQueue = nullptr; // owned by the window; made at the first send
     TFindBar* FFindBar = nullptr; // owned by the receive pane
-    bool FSendNotice = false; // the status line tells of a refused send
     TReceiveTextDecoder FDecoder;
     TDecodedText FDecoded;
     bool FDecoderInUse = false;
@@ -259,26 +235,15 @@ private:
     // Where the last text block's stamps went, in units of its text before stamping.
     std::vector<qsizetype> FStampPositions;
     TSendSection* FSendSection = nullptr;
-    // The file whose progress shows, since when, and the progress the status line shows last.
-    QString FProgressFile;
-    QElapsedTimer FProgressClock;
-    QElapsedTimer FProgressShown;
-    QString FProgressStatus;
-    bool FEscapeNotice = false; // the status line tells of invalid escapes
-    bool FProgressDraining = false; // a file is handed over whole; the writer still holds some
     std::unique_ptr<TPortBox> FPortBox;
     std::unique_ptr<TReconnectWatch> FReconnect;
     TPortIdentity FPortIdentity;
-    QTimer FBreakTimer;
-    QTimer FModemPoll;
     // Line errors of the block about to be received; those of a block without bytes point at
     // the first byte of the next.
     std::vector<uint32_t> FErrorOffsets;
-    std::array<quint64, 4> FLineErrors {};
     bool FPanelShown = false;
 
     bool OnTop = false;
     bool FShowText = false;
     qint64 FRXNum = 0;
-    qint64 FTXNum = 0;
 };

@@ -2,12 +2,12 @@
 
 #include "app/window/frm_main.h"
 
+#include "app/dialogs/dialogs.h"
 #include "app/files/error_text.h"
 #include "app/files/save_data.h"
 #include "app/log/receive_log.h"
 #include "app/panel/receive_section.h"
 #include "app/panel/side_panel.h"
-#include "app/window/dialogs.h"
 #include "ui_frm_main.h"
 
 #include <QFileInfo>

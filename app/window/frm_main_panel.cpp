@@ -4,13 +4,18 @@
 
 #include "app/files/error_text.h"
 #include "app/panel/error_marks.h"
+#include "app/panel/line_controller.h"
 #include "app/panel/line_section.h"
 #include "app/panel/port_section.h"
 #include "app/panel/send_section.h"
 #include "app/panel/side_panel.h"
 #include "app/ports/port_box.h"
+#include "app/ports/port_session.h"
 #include "app/ports/reconnect_watch.h"
-#include "app/window/dialogs.h"
+#include "app/send/send_controller.h"
+#include "app/window/application.h"
+#include "app/window/port_events.h"
+#include "app/window/window_status.h"
 #include "ui_frm_main.h"
 
 #include <QAction>
@@ -19,10 +24,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int BreakMs = 250;
-// The engine reports changes of DCD and RI only; CTS and DSR are read while the lamps show.
-constexpr int ModemPollMs = 200;
 
 const QString ShowPanelCaption = QStringLiteral("&More \u00BB");
 const QString HidePanelCaption = QStringLiteral("\u00AB &Less");
@@ -53,18 +54,42 @@ void TFrmMain::BuildSidePanel()
         previous = next;
     }
     PlacePanel2Anchors();
+    BuildControllers();
 
     FPortBox = std::make_unique<TPortBox>(*ui->ComboBox1, FOptions.SysfsRoot, FOptions.PortWatchMs);
     FPortBox->SetWatching(true);
     FReconnect = std::make_unique<TReconnectWatch>(FOptions.SysfsRoot, FOptions.ReconnectCheckMs,
         [this](const QString& name) { return Reopen(name); });
-    FBreakTimer.setSingleShot(true);
-    FBreakTimer.setInterval(BreakMs);
-    FModemPoll.setInterval(ModemPollMs);
     ui->ComboBox5->setItemData(1,
         QStringLiteral(
             "Linux sends 2 stop bits for 1.5, except at 5 data bits, where it sends 1.5"),
         Qt::ToolTipRole);
+}
+
+// Every port event goes to its listeners from here.
+void TFrmMain::BuildControllers()
+{
+    FLine = std::make_unique<TLineController>(
+        comm1, *FSession, *FLineSection, FDialogs, *FGuard, *this);
+    FSend = std::make_unique<TSendController>(comm1, *FSession,
+        TSendWidgets { ui->Memo2, ui->cbsendHex, ui->btnSend, ui->cbAutoSend, ui->SpinEdit1,
+            ui->Button1, ui->edSendFile, ui->Button3, ui->Button4, ui->edTx, FSendSection },
+        FDialogs, *FGuard, *FStatus);
+    connect(FSession.get(), &TPortSession::StateChanged, this, &TFrmMain::SessionChanged);
+    connect(
+        FEvents.get(), &TPortEvents::LineErrors, FLine.get(), &TLineController::CountLineErrors);
+    connect(FEvents.get(), &TPortEvents::LineErrors, this, &TFrmMain::Comm1LineErrors);
+    connect(FEvents.get(), &TPortEvents::Received, this,
+        [this](QByteArrayView bytes, TStampClock::time_point at) {
+            if (FErrorOffsets.empty())
+                Comm1ReceiveData(bytes, at);
+            else
+                ReceiveMarkedData(bytes, at);
+        });
+    connect(FEvents.get(), &TPortEvents::ModemChanged, FLine.get(), &TLineController::ModemChanged);
+    connect(FEvents.get(), &TPortEvents::HangUp, this, &TFrmMain::Comm1RequestHangup);
+    connect(FEvents.get(), &TPortEvents::SendDrained, FSend.get(), &TSendController::Drained);
+    connect(FSend.get(), &TSendController::Sent, this, &TFrmMain::EchoSent);
 }
 
 void TFrmMain::ConnectPanelHandlers()
@@ -73,17 +98,8 @@ void TFrmMain::ConnectPanelHandlers()
         return [this, handler] { Guard([&] { (this->*handler)(); }); };
     };
     connect(btnMore, &QPushButton::clicked, this, guarded(&TFrmMain::btnMoreClick));
-    connect(FLineSection, &TLineSection::FlowControlChosen, this,
-        guarded(&TFrmMain::LineControlChange));
-    connect(FLineSection, &TLineSection::DtrClicked, this, guarded(&TFrmMain::LineControlChange));
-    connect(FLineSection, &TLineSection::RtsClicked, this, guarded(&TFrmMain::LineControlChange));
-    connect(FLineSection, &TLineSection::BreakClicked, this, guarded(&TFrmMain::btnBreakClick));
     connect(FPortSection, &TPortSection::ReconnectClicked, this,
         [this] { SetReconnect(FPortSection->Reconnect()); });
-    connect(
-        FSendSection, &TSendSection::CancelClicked, this, guarded(&TFrmMain::btnCancelSendClick));
-    connect(&FBreakTimer, &QTimer::timeout, this, &TFrmMain::EndBreak);
-    connect(&FModemPoll, &QTimer::timeout, this, &TFrmMain::ShowModemState);
     // A typed name is taken at every keystroke, as a picked one is.
     connect(ui->ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this] { ComboBox1Change(); });
     connect(FPortBox.get(), &TPortBox::CurrentChangedByList, this, [this] { ComboBox1Change(); });
@@ -109,45 +125,7 @@ void TFrmMain::SetPanelShown(bool shown)
         resize(width, height());
     btnMore->setText(shown ? HidePanelCaption : ShowPanelCaption);
     FPanelAction->setText(shown ? QStringLiteral("\u00AB &Less") : QStringLiteral("M&ore \u00BB"));
-    if (shown && comm1.IsOpen()) {
-        ShowModemState();
-        FModemPoll.start();
-    } else {
-        FModemPoll.stop();
-    }
-}
-
-TFlowControl TFrmMain::FlowControl() const
-{
-    return FLineSection->FlowControl();
-}
-
-void TFrmMain::SetFlowControl(TFlowControl flow)
-{
-    FLineSection->SetFlowControl(flow);
-    LineControlChange();
-}
-
-bool TFrmMain::Dtr() const
-{
-    return FLineSection->Dtr();
-}
-
-void TFrmMain::SetDtr(bool on)
-{
-    FLineSection->SetDtr(on);
-    LineControlChange();
-}
-
-bool TFrmMain::Rts() const
-{
-    return FLineSection->Rts();
-}
-
-void TFrmMain::SetRts(bool on)
-{
-    FLineSection->SetRts(on);
-    LineControlChange();
+    FLine->SetLampsShown(shown);
 }
 
 bool TFrmMain::Reconnect() const
@@ -170,63 +148,15 @@ bool TFrmMain::WaitingForPort() const
     return FReconnect->Waiting();
 }
 
-void TFrmMain::LineControlChange()
+void TFrmMain::Comm1LineErrors(std::span<const TLineErrorMark> marks)
 {
-    const int error = ApplyLineControl(
-        comm1, FLineSection->FlowControl(), FLineSection->Dtr(), FLineSection->Rts());
-    if (error != 0)
-        FDialogs.MessageBox(this, QStringLiteral("Warning"),
-            QStringLiteral("Could not apply the line settings to %1")
-                .arg(QString::fromStdString(comm1.CommName())),
-            TMessageIcon::Warning, SystemReason(error));
-}
-
-void TFrmMain::btnBreakClick()
-{
-    if (!comm1.IsOpen() || FBreakTimer.isActive())
-        return;
-    if (const int error = comm1.SetCommBreak()) {
-        FDialogs.MessageBox(this, QStringLiteral("Warning"),
-            QStringLiteral("Could not send a break on %1")
-                .arg(QString::fromStdString(comm1.CommName())),
-            TMessageIcon::Warning, SystemReason(error));
-        return;
-    }
-    FLineSection->SetBreaking(true);
-    FBreakTimer.start();
-}
-
-// Ends a break in progress; the port may have gone meanwhile (EBADF), which needs nothing more.
-void TFrmMain::EndBreak()
-{
-    FBreakTimer.stop();
-    if (FLineSection->Breaking())
-        (void)comm1.ClearCommBreak();
-    FLineSection->SetBreaking(false);
-}
-
-void TFrmMain::ShowModemState()
-{
-    FLineSection->ShowModemState(comm1.GetModemState());
-}
-
-void TFrmMain::Comm1ModemStateChange(TComm&, uint32_t)
-{
-    ShowModemState();
-}
-
-void TFrmMain::Comm1LineErrors(TComm&, const TLineErrorMark* Marks, size_t Count)
-{
-    for (size_t i = 0; i < Count; ++i) {
-        ++FLineErrors[static_cast<size_t>(Marks[i].Kind)];
-        FErrorOffsets.push_back(Marks[i].Offset);
-    }
+    for (const TLineErrorMark& mark : marks)
+        FErrorOffsets.push_back(mark.Offset);
     std::sort(FErrorOffsets.begin(), FErrorOffsets.end());
-    FLineSection->ShowErrorCounts(FLineErrors);
 }
 
 // Shows a block whose line errors were just counted, and marks the bytes they came with.
-void TFrmMain::ReceiveMarkedData(TComm& Sender, const void* Buffer, uint16_t BufferLength)
+void TFrmMain::ReceiveMarkedData(QByteArrayView bytes, TStampClock::time_point at)
 {
     std::vector<uint32_t> offsets;
     offsets.swap(FErrorOffsets);
@@ -234,12 +164,11 @@ void TFrmMain::ReceiveMarkedData(TComm& Sender, const void* Buffer, uint16_t Buf
     const bool asText = !ui->cbRecHex->isChecked();
     // The pane's decoder as Comm1ReceiveData will take it up for this block.
     const TReceiveTextDecoder before = FDecoderInUse ? FDecoder : TReceiveTextDecoder {};
-    Comm1ReceiveData(Sender, Buffer, BufferLength);
+    Comm1ReceiveData(bytes, at);
     if (!marked)
         return;
-    const QByteArrayView bytes(static_cast<const char*>(Buffer), BufferLength);
     TErrorSpans spans
-        = asText ? TextErrorSpans(before, bytes, offsets) : HexErrorSpans(BufferLength, offsets);
+        = asText ? TextErrorSpans(before, bytes, offsets) : HexErrorSpans(bytes.size(), offsets);
     if (asText)
         ShiftForInsertions(spans, FStampPositions, TStampFormatter::Length);
     const qsizetype start = ui->Memo1->TextLength() - spans.Length;
@@ -256,21 +185,12 @@ void TFrmMain::PanelPortOpened()
     FPortBox->SetWatching(false);
     FPortIdentity = IdentifyPort(
         QString::fromStdString(comm1.CommName()), FOptions.SysfsRoot, FOptions.ByIdFolder);
-    FLineErrors = {};
     FErrorOffsets.clear();
-    FLineSection->ShowErrorCounts(FLineErrors);
-    FLineSection->SetOpen(true);
-    ShowModemState();
-    if (FPanelShown)
-        FModemPoll.start();
     FPortSection->ShowDriverRate(comm1.BaudRate(), comm1.AppliedBaudRate());
 }
 
 void TFrmMain::PanelPortClosed()
 {
-    EndBreak();
-    FLineSection->SetOpen(false);
-    FModemPoll.stop();
     FPortBox->SetWatching(true);
     FPortSection->ShowDriverRate(0, 0);
 }
@@ -285,7 +205,7 @@ void TFrmMain::StartReconnectWait()
 // Reopens the lost port under `name` with the settings in force; false leaves it to the next try.
 bool TFrmMain::Reopen(const QString& name)
 {
-    if (ui->btnSwitch->text() != QStringLiteral("Open COM"))
+    if (FSession->IsOpen())
         return true;
     const int index = ui->ComboBox1->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index >= 0)
@@ -294,11 +214,10 @@ bool TFrmMain::Reopen(const QString& name)
         ui->ComboBox1->setEditText(name);
     ComboBox1Change();
     try {
-        comm1.StartComm();
+        FSession->Open();
     } catch (const ECommsError&) {
         return false;
     }
-    SetSwitchState(true);
     ShowStatus();
     return true;
 }

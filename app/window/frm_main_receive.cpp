@@ -2,6 +2,8 @@
 
 #include "app/window/frm_main.h"
 
+#include "app/send/send_controller.h"
+
 #include "ui_frm_main.h"
 
 #include <QTimer>
@@ -13,10 +15,8 @@ constexpr int DrainCheckMs = 10;
 
 } // namespace
 
-void TFrmMain::Comm1ReceiveData(TComm& Sender, const void* Buffer, uint16_t BufferLength)
+void TFrmMain::Comm1ReceiveData(QByteArrayView bytes, TStampClock::time_point at)
 {
-    const QByteArrayView bytes(static_cast<const char*>(Buffer), BufferLength);
-    const TStampClock::time_point at = Sender.ReceivedAt();
     LogReceived(bytes, at);
     if (ui->cbAutoClean->isChecked() && ui->Memo1->DisplayedRowCount() > AutoClearRows())
         ui->Memo1->Clear();
@@ -32,7 +32,7 @@ void TFrmMain::Comm1ReceiveData(TComm& Sender, const void* Buffer, uint16_t Buff
         ShowHex(bytes, at);
     }
     FLastShownHex = FShowText && !asText;
-    FRXNum += BufferLength;
+    FRXNum += bytes.size();
     ShowRxNum();
 }
 
@@ -109,17 +109,11 @@ void TFrmMain::Button6Click()
 void TFrmMain::Button5Click()
 {
     FRXNum = 0;
-    FTXNum = 0;
     ShowRxNum();
-    ShowTxNum();
+    FSend->ResetCount();
 }
 
 void TFrmMain::ShowRxNum()
 {
     ui->edRx->setText(QStringLiteral("Rx:%1").arg(FRXNum));
-}
-
-void TFrmMain::ShowTxNum()
-{
-    ui->edTx->setText(QStringLiteral("Tx:%1").arg(FTXNum));
 }

@@ -2,9 +2,9 @@
 
 #include "app/window/frm_main.h"
 
+#include "app/dialogs/dialogs.h"
 #include "app/files/save_data.h"
 #include "app/files/select_folder.h"
-#include "app/window/dialogs.h"
 #include "ui_frm_main.h"
 
 void TFrmMain::Button8Click()

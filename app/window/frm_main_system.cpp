@@ -2,7 +2,7 @@
 
 #include "app/window/frm_main.h"
 
-#include "app/window/dialogs.h"
+#include "app/dialogs/dialogs.h"
 #include "ui_frm_main.h"
 
 #include <QContextMenuEvent>

@@ -3,7 +3,7 @@
 // they wait, and a port that closes mid-send is reported with how far the send got.
 
 #include "app/send/send_queue.h"
-#include "app/window/comm_pump.h"
+#include "app/window/port_events.h"
 #include "fakes/fake_device.h"
 #include "serial/comm.h"
 #include "support/text_file.h"
@@ -38,9 +38,9 @@ protected:
         FComm = std::make_unique<TComm>(environment);
         FComm->SetCommName("fake");
         FComm->StartComm();
-        FPump = std::make_unique<TCommPump>(*FComm);
+        FPump = std::make_unique<TPortEvents>(*FComm);
         FQueue = std::make_unique<TSendQueue>(*FComm);
-        FComm->OnSendDataEmpty = [this](TComm&) { FQueue->Room(); };
+        FComm->OnSendDataEmpty = [this](TComm&) { FQueue->WriterDrained(); };
         QObject::connect(FQueue.get(), &TSendQueue::HandedOver, [this](qint64 n) { FHanded += n; });
         QObject::connect(FQueue.get(), &TSendQueue::Ended,
             [this](const TSendEnd& end) { FEnds.push_back(end); });
@@ -94,7 +94,7 @@ protected:
     std::shared_ptr<TFakeControl> FFake = std::make_shared<TFakeControl>();
     QTemporaryDir FDir;
     std::unique_ptr<TComm> FComm;
-    std::unique_ptr<TCommPump> FPump;
+    std::unique_ptr<TPortEvents> FPump;
     std::unique_ptr<TSendQueue> FQueue;
     qint64 FHanded = 0;
     std::vector<TSendEnd> FEnds;

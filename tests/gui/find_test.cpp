@@ -238,7 +238,7 @@ TEST_F(PaneMenuTest, HoldsThePaneCommandsAndEachActs)
     ASSERT_NO_FATAL_FAILURE(Trigger(u"Find\u2026"_qs));
     EXPECT_TRUE(TFormControls::Find<QFrame>(Window(), "FindBar")->isVisible());
 
-    Window().Comm1ReceiveData(Window().Comm1(), "abc", 3);
+    emit Window().Events().Received("abc", TStampClock::now());
     ASSERT_NO_FATAL_FAILURE(Trigger(u"Clear"_qs));
     EXPECT_EQ(Ui().Memo1->TextLength(), 0);
     EXPECT_EQ(Ui().edRx->text(), u"Rx:3"_qs) << "the pane's Clear leaves the counters";

@@ -70,7 +70,7 @@ TEST_F(WindowTest, OpenFailureShowsTheErrorBoxAndStaysClosed)
     Ui().ComboBox1->addItem(QStringLiteral("/dev/vandrel-no-such-port"));
     Pick(Ui().ComboBox1, 0);
     Ui().cbAutoSend->click();
-    Window().Timer().stop();
+    Window().Send().AutoSendTimer().stop();
     QTest::mouseClick(Ui().btnSwitch, Qt::LeftButton);
     ASSERT_EQ(FDialogs.Boxes.size(), 1u);
     const auto& box = FDialogs.Boxes[0];
@@ -80,7 +80,8 @@ TEST_F(WindowTest, OpenFailureShowsTheErrorBoxAndStaysClosed)
     EXPECT_EQ(box.Detail, QStringLiteral("No such file or directory"));
     EXPECT_EQ(Ui().btnSwitch->text(), QStringLiteral("Open COM"));
     EXPECT_EQ(Window().StatusText(), QStringLiteral(" STATUS:COM Port Closed"));
-    EXPECT_FALSE(Window().Timer().isActive()) << "a failed open leaves the timer alone";
+    EXPECT_FALSE(Window().Send().AutoSendTimer().isActive())
+        << "a failed open leaves the timer alone";
     EXPECT_TRUE(Ui().ImageOff->isVisible());
 }
 
@@ -110,13 +111,13 @@ TEST_F(WindowTest, TimerFollowsAutoSendAtEachTransition)
     MakeWindow();
     TPtyMaster pty;
     Ui().cbAutoSend->click();
-    EXPECT_TRUE(Window().Timer().isActive());
+    EXPECT_TRUE(Window().Send().AutoSendTimer().isActive());
     OpenPty(pty);
     if (::testing::Test::HasFatalFailure())
         return;
-    EXPECT_TRUE(Window().Timer().isActive());
+    EXPECT_TRUE(Window().Send().AutoSendTimer().isActive());
     QTest::mouseClick(Ui().btnSwitch, Qt::LeftButton);
-    EXPECT_TRUE(Window().Timer().isActive()) << "closing keeps automatic sending on";
+    EXPECT_TRUE(Window().Send().AutoSendTimer().isActive()) << "closing keeps automatic sending on";
 }
 
 TEST_F(WindowTest, VanishedDeviceClosesThePortAndSaysSo)

@@ -47,7 +47,7 @@ TEST_F(LineSectionTest, StartsWithXonXoffBothWaysDtrAndRtsAssertedAndGreyLamps)
     for (int i = 0; i < Flow()->count(); ++i)
         items << Flow()->itemText(i);
     EXPECT_EQ(items, QStringList({ "None", "XON/XOFF", "RTS/CTS" }));
-    EXPECT_EQ(Window().FlowControl(), TFlowControl::XonXoff);
+    EXPECT_EQ(Window().Line().FlowControl(), TFlowControl::XonXoff);
     EXPECT_TRUE(DtrBox()->isChecked());
     EXPECT_TRUE(RtsBox()->isChecked());
     EXPECT_TRUE(RtsBox()->isEnabled());
@@ -87,12 +87,12 @@ TEST_F(LineSectionTest, FlowControlReachesThePortAtOnce)
         Pick(Flow(), int(row.flow));
         EXPECT_EQ(FlowBits(ReadPtyLine(pty.Master())), row.bits);
         EXPECT_EQ(RtsBox()->isEnabled(), row.rtsEnabled);
-        EXPECT_EQ(Window().FlowControl(), row.flow);
+        EXPECT_EQ(Window().Line().FlowControl(), row.flow);
     }
     EXPECT_TRUE(FDialogs.Boxes.empty());
 
     // The setter acts as the user's choice does.
-    Window().SetFlowControl(TFlowControl::RtsCts);
+    Window().Line().SetFlowControl(TFlowControl::RtsCts);
     EXPECT_EQ(FlowBits(ReadPtyLine(pty.Master())), uint32_t(CRTSCTS));
     EXPECT_EQ(Flow()->currentText(), QStringLiteral("RTS/CTS"));
     EXPECT_FALSE(RtsBox()->isEnabled());
@@ -115,8 +115,8 @@ TEST_F(LineSectionTest, DtrAndRtsApplyAtOnceAndHoldAcrossCloseAndReopen)
     EXPECT_EQ(DcbRtsControl(control->LastCommState()), RTS_CONTROL_ENABLE);
     QTest::mouseClick(RtsBox(), Qt::LeftButton);
     EXPECT_EQ(DcbRtsControl(control->LastCommState()), RTS_CONTROL_DISABLE);
-    EXPECT_FALSE(Window().Dtr());
-    EXPECT_FALSE(Window().Rts());
+    EXPECT_FALSE(Window().Line().Dtr());
+    EXPECT_FALSE(Window().Line().Rts());
 
     // Under RTS/CTS the driver owns RTS; the box keeps its choice for later.
     Pick(Flow(), int(TFlowControl::RtsCts));
@@ -136,9 +136,9 @@ TEST_F(LineSectionTest, DtrAndRtsApplyAtOnceAndHoldAcrossCloseAndReopen)
     EXPECT_EQ(DcbRtsControl(reopened), RTS_CONTROL_DISABLE);
     EXPECT_EQ(reopened.Flags & (DcbFlag::fOutX | DcbFlag::fInX | DcbFlag::fOutxCtsFlow), 0u);
 
-    Window().SetDtr(true);
+    Window().Line().SetDtr(true);
     EXPECT_EQ(DcbDtrControl(control->LastCommState()), DTR_CONTROL_ENABLE);
-    Window().SetRts(true);
+    Window().Line().SetRts(true);
     EXPECT_EQ(DcbRtsControl(control->LastCommState()), RTS_CONTROL_ENABLE);
     EXPECT_TRUE(DtrBox()->isChecked());
     EXPECT_TRUE(RtsBox()->isChecked());

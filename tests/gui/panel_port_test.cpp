@@ -182,7 +182,7 @@ TEST_F(ReconnectTest, ALostPseudoTerminalIsReopenedWithItsSettingsWhenItReturns)
     Plug(*first);
     Pick(Ui().ComboBox2, 11); // 57600
     Pick(Ui().ComboBox5, 2); // 2 stop bits (a pseudo-terminal keeps no parity)
-    Window().SetFlowControl(TFlowControl::None);
+    Window().Line().SetFlowControl(TFlowControl::None);
     TypeAndOpen(Link());
     ASSERT_TRUE(IsOpen());
 

@@ -165,7 +165,8 @@ TEST_F(PanelTest, NewControlsComeAfterTheBaseOnesInTabOrderAndHaveMnemonics)
         QTest::keyClick(&Window(), m.key, Qt::AltModifier);
         EXPECT_EQ(FocusName(), QString::fromLatin1(m.name));
     }
-    EXPECT_TRUE(Window().Dtr()) << "a mnemonic focuses a check box only once it has the focus";
+    EXPECT_TRUE(Window().Line().Dtr())
+        << "a mnemonic focuses a check box only once it has the focus";
     QTest::keyClick(&Window(), Qt::Key_L, Qt::AltModifier);
     EXPECT_TRUE(WaitFor([&] { return !Window().PanelShown(); }));
 }

@@ -59,7 +59,7 @@ protected:
         MakeWindow();
         Window().SetPanelShown(true);
         // Random bytes hold XON and XOFF, which the line discipline would take for itself.
-        Window().SetFlowControl(TFlowControl::None);
+        Window().Line().SetFlowControl(TFlowControl::None);
     }
     template <typename T> T* Control(const char* name)
     {

@@ -3,7 +3,7 @@
 #include "window_fixture.h"
 
 #include "app/receive/receive_view.h"
-#include "app/window/comm_pump.h"
+#include "app/window/port_events.h"
 
 #include <chrono>
 #include <thread>
@@ -212,7 +212,7 @@ TEST_F(ReceiveTest, OpenShowsWhatTheLastSessionLeftBeforeItsQueueWasLookedAt)
     ASSERT_NO_FATAL_FAILURE(PostWithoutShowing("\xF0\x9F"));
     Window().btnSwitchClick();
     // The closed session's block is shown, but its end is not yet seen when the port reopens.
-    ASSERT_GT(Window().Pump().Pump(), 0u);
+    ASSERT_GT(Window().Events().Pump(), 0u);
     ASSERT_EQ(Window().RXNum(), 2);
     ASSERT_EQ(Pane(), QString());
     Window().btnSwitchClick();

@@ -214,7 +214,7 @@ TEST_F(SendSectionTest, PacedFileArrivesWholeWithProgressThatEnds)
         EXPECT_FALSE(cancel->isVisible());
         EXPECT_EQ(Window().StatusText(), opened);
     }
-    EXPECT_EQ(Window().TXNum(), total);
+    EXPECT_EQ(Window().Send().TxCount(), total);
 
     Window().SetPanelShown(false);
     SetDelays(2, 0);
@@ -239,7 +239,7 @@ TEST_F(SendSectionTest, CancelMidFileSendsNothingMoreOfIt)
     const QByteArray first = ReadPaced(100);
     ASSERT_GE(first.size(), 100);
     QTest::mouseClick(Find<QPushButton>("btnCancelSend"), Qt::LeftButton);
-    const qint64 handed = Window().TXNum();
+    const qint64 handed = Window().Send().TxCount();
     ASSERT_LT(handed, text.Sent.size());
     const QByteArray got = SendBarrier(first);
     ASSERT_TRUE(got.endsWith("BARRIER"));
@@ -253,7 +253,7 @@ TEST_F(SendSectionTest, CancelMidFileSendsNothingMoreOfIt)
     ASSERT_TRUE(WaitFor([&] { return Window().StatusText() == cancelled; }))
         << Window().StatusText().toStdString();
     EXPECT_FALSE(Find<QProgressBar>("pbSend")->isVisible());
-    EXPECT_EQ(Window().TXNum(), handed + 7);
+    EXPECT_EQ(Window().Send().TxCount(), handed + 7);
 }
 
 // Without pacing the writer holds up to a few MiB handed over; Cancel drops them too.
@@ -266,11 +266,11 @@ TEST_F(SendSectionTest, CancelOfAnUnpacedFileDropsWhatTheWriterHolds)
     const TTextFile text = MakeTextFile(1 << 20, 2, 100, 'a');
     fake->BlockWrites();
     ClickSendFile(WriteFile(QStringLiteral("fast.txt"), text.File));
-    ASSERT_TRUE(WaitFor([&] { return Window().TXNum() > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return Window().Send().TxCount() > 0; }));
     auto* cancel = Find<QPushButton>("btnCancelSend");
     ASSERT_TRUE(cancel->isVisible());
     QTest::mouseClick(cancel, Qt::LeftButton);
-    const qint64 handed = Window().TXNum();
+    const qint64 handed = Window().Send().TxCount();
     ASSERT_LT(handed, text.Sent.size());
     fake->UnblockWrites();
     Ui().Memo2->setPlainText(QStringLiteral("after"));

@@ -141,7 +141,7 @@ TEST_F(SendTest, NonAsciiTextIsSentAsUtf8)
     Ui().Memo2->setPlainText(QStringLiteral("\u00E9\u20AC"));
     QTest::mouseClick(Ui().btnSend, Qt::LeftButton);
     EXPECT_EQ(FPty.ReadWhileRunning(5), QByteArray("\xC3\xA9\xE2\x82\xAC"));
-    EXPECT_EQ(Window().TXNum(), 5);
+    EXPECT_EQ(Window().Send().TxCount(), 5);
 }
 
 TEST_F(SendTest, HexDigitsAreSentAsBytesAndCountedAsBytes)
@@ -163,7 +163,7 @@ TEST_F(SendTest, HexDigitsAreSentAsBytesAndCountedAsBytes)
         QTest::mouseClick(Ui().btnSend, Qt::LeftButton);
         EXPECT_EQ(FPty.ReadWhileRunning(row.sent.size()), row.sent) << row.typed;
         total += row.sent.size();
-        EXPECT_EQ(Window().TXNum(), total);
+        EXPECT_EQ(Window().Send().TxCount(), total);
     }
 }
 
@@ -190,13 +190,13 @@ TEST_F(SendTest, AltSSendsOnlyFromThePaneAndOnlyWithAltAlone)
     QTest::keyClick(Ui().Memo2, Qt::Key_S, Qt::AltModifier | Qt::ControlModifier);
     Ui().cbsendHex->setFocus();
     QTest::keyClick(Ui().cbsendHex, Qt::Key_S, Qt::AltModifier);
-    EXPECT_EQ(Window().TXNum(), 0);
+    EXPECT_EQ(Window().Send().TxCount(), 0);
     Ui().Memo2->setPlainText(QStringLiteral("x"));
     Ui().Memo2->setFocus();
     QTest::keyClick(Ui().Memo2, Qt::Key_S, Qt::AltModifier);
     // Sends go out in order: this one byte alone arriving shows that nothing went before it.
     EXPECT_EQ(FPty.ReadWhileRunning(1), QByteArray("x"));
-    EXPECT_EQ(Window().TXNum(), 1);
+    EXPECT_EQ(Window().Send().TxCount(), 1);
     // Alt+S must not also type an "s" into the pane, or the next send would carry it.
     EXPECT_EQ(Ui().Memo2->toPlainText(), QStringLiteral("x"));
 }
@@ -206,11 +206,11 @@ TEST_F(SendTest, ClosedPortSendsAndCountsNothing)
     MakeWindow();
     Type(QStringLiteral("x"));
     QTest::keyClick(Ui().Memo2, Qt::Key_S, Qt::AltModifier);
-    Window().btnSendClick();
+    Window().Send().SendPane();
     FDialogs.NextOpenFile = WriteFile(QStringLiteral("f.txt"), "abc");
     QTest::mouseClick(Ui().Button3, Qt::LeftButton);
     QTest::mouseClick(Ui().Button4, Qt::LeftButton);
-    EXPECT_EQ(Window().TXNum(), 0);
+    EXPECT_EQ(Window().Send().TxCount(), 0);
     EXPECT_TRUE(FDialogs.Boxes.empty());
 }
 
@@ -219,13 +219,13 @@ TEST_F(SendTest, AutoSendTicksWithThePortClosedThenSendsOncePerInterval)
     MakeWindow();
     Ui().Memo2->setPlainText(QStringLiteral("ping"));
     Ui().SpinEdit1->SetValue(20);
-    EXPECT_EQ(Window().Timer().interval(), 20);
+    EXPECT_EQ(Window().Send().AutoSendTimer().interval(), 20);
     Ui().cbAutoSend->click();
     EXPECT_FALSE(Ui().SpinEdit1->isEnabled());
     int ticks = 0;
-    QObject::connect(&Window().Timer(), &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&Window().Send().AutoSendTimer(), &QTimer::timeout, [&] { ++ticks; });
     ASSERT_TRUE(WaitFor([&] { return ticks >= 3; }));
-    EXPECT_EQ(Window().TXNum(), 0);
+    EXPECT_EQ(Window().Send().TxCount(), 0);
     OpenPty(FPty);
     if (HasFatalFailure())
         return;
@@ -233,7 +233,7 @@ TEST_F(SendTest, AutoSendTicksWithThePortClosedThenSendsOncePerInterval)
     ASSERT_GE(got.size(), 12);
     EXPECT_TRUE(got.startsWith("pingpingping"));
     Ui().cbAutoSend->click();
-    EXPECT_FALSE(Window().Timer().isActive());
+    EXPECT_FALSE(Window().Send().AutoSendTimer().isActive());
     EXPECT_TRUE(Ui().SpinEdit1->isEnabled());
 }
 
@@ -244,12 +244,12 @@ TEST_F(SendTest, IntervalBoxEmptiedOrOutOfRange)
     box->setFocus();
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Backspace);
-    EXPECT_EQ(Window().Timer().interval(), 1);
+    EXPECT_EQ(Window().Send().AutoSendTimer().interval(), 1);
     QTest::keyClicks(box, QStringLiteral("200000000"));
-    EXPECT_EQ(Window().Timer().interval(), 200000000);
+    EXPECT_EQ(Window().Send().AutoSendTimer().interval(), 200000000);
     Ui().cbAutoSend->setFocus(); // focus leaves: the nearer bound
     EXPECT_EQ(box->text(), QStringLiteral("100000000"));
-    EXPECT_EQ(Window().Timer().interval(), 100000000);
+    EXPECT_EQ(Window().Send().AutoSendTimer().interval(), 100000000);
 }
 
 TEST_F(SendTest, FilesAreSentLineByLineWithCrLf)
@@ -273,7 +273,7 @@ TEST_F(SendTest, FilesAreSentLineByLineWithCrLf)
             << row.name;
         total += row.sent.size();
     }
-    EXPECT_EQ(Window().TXNum(), total);
+    EXPECT_EQ(Window().Send().TxCount(), total);
 }
 
 TEST_F(SendTest, EmptyFileSendsNothingAndMissingFileShowsNothing)
@@ -282,12 +282,12 @@ TEST_F(SendTest, EmptyFileSendsNothingAndMissingFileShowsNothing)
     SendFile(WriteFile(QStringLiteral("empty.txt"), {}), 0);
     Ui().edSendFile->setText(FHome.filePath(QStringLiteral("missing.txt")));
     QTest::mouseClick(Ui().Button4, Qt::LeftButton);
-    EXPECT_EQ(Window().TXNum(), 0);
+    EXPECT_EQ(Window().Send().TxCount(), 0);
     // A barrier: sends go out in order, so a byte sent now arrives after anything sent before.
     Ui().Memo2->setPlainText(QStringLiteral("z"));
     QTest::mouseClick(Ui().btnSend, Qt::LeftButton);
     EXPECT_EQ(FPty.ReadWhileRunning(1), QByteArray("z"));
-    EXPECT_EQ(Window().TXNum(), 1);
+    EXPECT_EQ(Window().Send().TxCount(), 1);
     EXPECT_TRUE(FDialogs.Boxes.empty());
 }
 
@@ -303,7 +303,7 @@ TEST_F(SendTest, LargeFileArrivesWholeAndInOrder)
         lines += line + "\r\n";
     }
     EXPECT_EQ(SendFile(WriteFile(QStringLiteral("big.txt"), lines), lines.size()), lines);
-    EXPECT_EQ(Window().TXNum(), lines.size());
+    EXPECT_EQ(Window().Send().TxCount(), lines.size());
 }
 
 TEST_F(SendTest, UnreadableFileShowsTheFileErrorAndSendsNothing)
@@ -328,7 +328,7 @@ TEST_F(SendTest, UnreadableFileShowsTheFileErrorAndSendsNothing)
     ASSERT_EQ(FDialogs.Boxes.size(), 1u);
     EXPECT_TRUE(FDialogs.Boxes[0].Text.contains(path));
     EXPECT_EQ(FDialogs.Boxes[0].Icon, TMessageIcon::Error);
-    EXPECT_EQ(Window().TXNum(), 0);
+    EXPECT_EQ(Window().Send().TxCount(), 0);
 }
 
 TEST_F(SendTest, MultiMegabyteFileArrivesWholeOverAPseudoTerminal)
@@ -346,7 +346,7 @@ TEST_F(SendTest, MultiMegabyteFileArrivesWholeOverAPseudoTerminal)
     ASSERT_TRUE(WaitFor([&] { return drain.Done(); }));
     EXPECT_EQ(drain.Got().size(), text.Sent.size());
     EXPECT_TRUE(drain.Got() == text.Sent);
-    EXPECT_EQ(Window().TXNum(), text.Sent.size());
+    EXPECT_EQ(Window().Send().TxCount(), text.Sent.size());
 }
 
 TEST_F(SendTest, FileWaitingForTheDeviceLeavesTheWindowRunningAndArrivesWhole)
@@ -356,12 +356,12 @@ TEST_F(SendTest, FileWaitingForTheDeviceLeavesTheWindowRunningAndArrivesWhole)
     FFake->BlockWrites();
     ClickSendFile(WriteFile(QStringLiteral("wait.txt"), text.File));
     ASSERT_TRUE(TimerTicks(5));
-    EXPECT_LT(Window().TXNum(), text.Sent.size());
+    EXPECT_LT(Window().Send().TxCount(), text.Sent.size());
     EXPECT_TRUE(Written().isEmpty());
     FFake->UnblockWrites();
     ASSERT_TRUE(WaitFor([&] { return Written().size() >= text.Sent.size(); }));
     EXPECT_TRUE(Written() == text.Sent);
-    EXPECT_EQ(Window().TXNum(), text.Sent.size());
+    EXPECT_EQ(Window().Send().TxCount(), text.Sent.size());
 }
 
 // The pane's text once went out only as far as the writer's queue took it at once.
@@ -380,7 +380,7 @@ TEST_F(SendTest, LongPaneTextWaitsForRoomInsteadOfBeingCut)
     expected.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     ASSERT_TRUE(WaitFor([&] { return Written().size() >= expected.size(); }));
     EXPECT_TRUE(Written() == expected.toUtf8());
-    EXPECT_EQ(Window().TXNum(), expected.size());
+    EXPECT_EQ(Window().Send().TxCount(), expected.size());
 }
 
 TEST_F(SendTest, PortClosedMidFileSaysHowManyBytesOfHowManyWentOut)
@@ -389,15 +389,15 @@ TEST_F(SendTest, PortClosedMidFileSaysHowManyBytesOfHowManyWentOut)
     const TTextFile text = MakeTextFile(2 << 20);
     FFake->BlockWrites();
     ClickSendFile(WriteFile(QStringLiteral("cut.txt"), text.File));
-    ASSERT_TRUE(WaitFor([&] { return Window().TXNum() > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return Window().Send().TxCount() > 0; }));
     QTest::mouseClick(Ui().btnSwitch, Qt::LeftButton);
     ASSERT_EQ(Ui().btnSwitch->text(), QStringLiteral("Open COM"));
     const QString stopped = QStringLiteral(" STATUS: Send stopped: %1 of %2 bytes sent")
-                                .arg(Window().TXNum())
+                                .arg(Window().Send().TxCount())
                                 .arg(text.Sent.size());
     ASSERT_TRUE(WaitFor([&] { return Window().StatusText() == stopped; }))
         << Window().StatusText().toStdString();
-    EXPECT_LT(Window().TXNum(), text.Sent.size());
+    EXPECT_LT(Window().Send().TxCount(), text.Sent.size());
     EXPECT_TRUE(FDialogs.Boxes.empty());
 }
 
@@ -419,14 +419,14 @@ TEST_F(SendTest, WhileAFileGoesOutSendFileIsRefusedAndThePaneWaitsBehindIt)
     Ui().SpinEdit1->SetValue(5);
     Ui().cbAutoSend->click();
     int ticks = 0;
-    QObject::connect(&Window().Timer(), &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&Window().Send().AutoSendTimer(), &QTimer::timeout, [&] { ++ticks; });
     ASSERT_TRUE(WaitFor([&] { return ticks >= 3; }));
     Ui().cbAutoSend->click();
     FFake->UnblockWrites();
     const QByteArray expected = text.Sent + "pane";
     ASSERT_TRUE(WaitFor([&] { return Written().size() >= expected.size(); }));
     EXPECT_TRUE(Written() == expected);
-    EXPECT_EQ(Window().TXNum(), expected.size());
+    EXPECT_EQ(Window().Send().TxCount(), expected.size());
     ASSERT_TRUE(WaitFor([&] { return Window().StatusText() == status; }))
         << Window().StatusText().toStdString();
 }
@@ -439,7 +439,7 @@ TEST_F(SendTest, ClosingTheWindowMidSendReleasesThePort)
     const TTextFile text = MakeTextFile(4 << 20);
     FFake->BlockWrites();
     ClickSendFile(WriteFile(QStringLiteral("left.txt"), text.File));
-    ASSERT_TRUE(WaitFor([&] { return Window().TXNum() > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return Window().Send().TxCount() > 0; }));
     FControls.reset();
     FWindow.reset();
     EXPECT_FALSE(FFake->DeviceOpen());

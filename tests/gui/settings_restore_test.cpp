@@ -93,7 +93,8 @@ protected:
                 .arg(ui.cbAutoClean->isChecked())
                 .arg(ui.cbsendHex->isChecked())
                 .arg(ui.cbAutoSend->isChecked()),
-            ui.SpinEdit1->text() + QStringLiteral(" ms, timer %1").arg(Window().Timer().interval()),
+            ui.SpinEdit1->text()
+                + QStringLiteral(" ms, timer %1").arg(Window().Send().AutoSendTimer().interval()),
             ui.edPath->text(),
             Window().StatusText(),
             QStringLiteral("comm %1 %2 %3 %4 %5 xon=%6/%7 cts=%8 dtr=%9 rts=%10")
@@ -113,9 +114,9 @@ protected:
                 .arg(Control<QSpinBox>("spCharDelay")->value())
                 .arg(Control<QSpinBox>("spLineDelay")->value()),
             QStringLiteral("flow=%1 dtr=%2 rts=%3 reconnect=%4 panel=%5")
-                .arg(static_cast<int>(Window().FlowControl()))
-                .arg(Window().Dtr())
-                .arg(Window().Rts())
+                .arg(static_cast<int>(Window().Line().FlowControl()))
+                .arg(Window().Line().Dtr())
+                .arg(Window().Line().Rts())
                 .arg(Window().Reconnect())
                 .arg(Window().PanelShown()),
             QStringLiteral("log=%1 %2 chosen=%3 stamps=%4 gap=%5 sent=%6 rows=%7")
@@ -221,8 +222,8 @@ TEST_F(SettingsRestore, ChoicesComeBackAtTheNextStart)
     EXPECT_EQ(Window().Comm1().Parity(), TParity::Even);
     EXPECT_EQ(Window().Comm1().ByteSize(), TByteSize::_7);
     EXPECT_EQ(Window().Comm1().StopBits(), TStopBits::_1_5);
-    EXPECT_EQ(Window().Timer().interval(), 250);
-    EXPECT_EQ(Window().FlowControl(), TFlowControl::RtsCts);
+    EXPECT_EQ(Window().Send().AutoSendTimer().interval(), 250);
+    EXPECT_EQ(Window().Line().FlowControl(), TFlowControl::RtsCts);
     EXPECT_TRUE(Window().Comm1().Outx_CtsFlow());
     EXPECT_EQ(Window().Comm1().DtrControl(), TDtrControl::DtrDisable);
     EXPECT_FALSE(Window().Reconnect());

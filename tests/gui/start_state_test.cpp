@@ -37,8 +37,8 @@ TEST_F(WindowTest, StartsInItsDefaultState)
     EXPECT_FALSE(ui.btnSend->isEnabled());
     EXPECT_TRUE(ui.ImageOff->isVisible());
     EXPECT_FALSE(ui.ImageOn->isVisible());
-    EXPECT_FALSE(Window().Timer().isActive());
-    EXPECT_EQ(Window().Timer().interval(), 1000);
+    EXPECT_FALSE(Window().Send().AutoSendTimer().isActive());
+    EXPECT_EQ(Window().Send().AutoSendTimer().interval(), 1000);
     EXPECT_EQ(ui.edStatus->text(), QStringLiteral(" STATUS:COM Port Closed"));
     EXPECT_EQ(ui.edRx->text(), QStringLiteral("Rx:0"));
     EXPECT_EQ(ui.edTx->text(), QStringLiteral("Tx:0"));

@@ -2,8 +2,12 @@
 // What the window tests share: dialogs that answer without blocking, a pseudo-terminal standing
 // in for the device, and a window made over a sysfs fixture and a fixed clock.
 
-#include "app/window/dialogs.h"
+#include "app/dialogs/dialogs.h"
+#include "app/panel/line_controller.h"
+#include "app/ports/port_session.h"
+#include "app/send/send_controller.h"
 #include "app/window/frm_main.h"
+#include "app/window/port_events.h"
 #include "fakes/pty_pair.h"
 #include "support/form_controls.h"
 

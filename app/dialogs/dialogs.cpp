@@ -1,4 +1,4 @@
-#include "app/window/dialogs.h"
+#include "app/dialogs/dialogs.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

@@ -1,0 +1,111 @@
+#pragma once
+// The send side: the send pane and its button, Alt+S, Auto Send, file sending with its progress,
+// escapes and the line end, the Tx counter. Everything sent goes through one queue, so sends
+// never interleave.
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class TComm;
+class TDialogs;
+class TGuard;
+class TPortSession;
+class TSendQueue;
+class TSendSection;
+class TSpinEdit;
+class TStatusSink;
+enum class TPortState;
+struct TEscaped;
+struct TSendEnd;
+
+// The controls the controller drives; all owned by the window.
+struct TSendWidgets {
+    QPlainTextEdit* Pane; // typed text
+    QCheckBox* Hex;
+    QPushButton* Send;
+    QCheckBox* AutoSend;
+    TSpinEdit* Interval;
+    QPushButton* Clear;
+    QLineEdit* FileName;
+    QPushButton* ChooseFile;
+    QPushButton* SendFile;
+    QLineEdit* TxCount;
+    TSendSection* Section;
+};
+
+class TSendController : public QObject {
+    Q_OBJECT
+public:
+    TSendController(TComm& comm, TPortSession& session, const TSendWidgets& widgets,
+        TDialogs& dialogs, TGuard& guard, TStatusSink& status, QObject* parent = nullptr);
+    ~TSendController() override;
+
+    // Queues raw bytes behind whatever is queued (a file, a text), counted and shown in
+    // "Show sent" as any send. A closed port refuses them: Refused is emitted.
+    void SendBytes(const QByteArray& bytes);
+    // The send pane's text as "Manual Sent" sends it.
+    void SendPane();
+    // A file, as "Send File" sends it; one at a time.
+    void SendFile(const QString& fileName);
+    void CancelSend();
+    void ChooseFile();
+
+    qint64 TxCount() const { return FTxCount; }
+    void ResetCount();
+    // The Auto Send timer; its interval is the pane's interval box.
+    QTimer& AutoSendTimer() { return FAutoSend; }
+    // The port's notice that the writer's queue ran empty.
+    void Drained();
+    // The queue, made at the first send; null before.
+    TSendQueue* Queue() const { return FQueue; }
+
+signals:
+    // The bytes of one hand-over, just taken by the port (what "Show sent" shows).
+    void Sent(QByteArrayView bytes);
+    // A send to a closed port was refused; the status line says so.
+    void Refused();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Connect();
+    void StateChanged(TPortState state);
+    TSendQueue& MadeQueue();
+    void Ended(const TSendEnd& end);
+    // Typed text as sent: escapes (when chosen) made bytes, the chosen line end added.
+    QByteArray TypedBytes(const QString& text, TEscaped& escaped) const;
+    void ShowEscapeNotice(const TEscaped& escaped, const QString& text);
+    void Progress(qint64 sent, qint64 total);
+    void ShowDraining(const TSendEnd& end);
+    void EndProgress();
+    void AutoSendClicked();
+    void IntervalChanged();
+    void AutoSendTick();
+    void ShowCount();
+
+    TComm& FComm;
+    TPortSession& FSession;
+    TSendWidgets FW;
+    TDialogs& FDialogs;
+    TGuard& FGuard;
+    TStatusSink& FStatus;
+    TSendQueue* FQueue = nullptr; // owned by this; made at the first send
+    QTimer FAutoSend;
+    qint64 FTxCount = 0;
+    bool FSendNotice = false; // the status line tells of a refused send
+    bool FEscapeNotice = false; // the status line tells of invalid escapes
+    // The file whose progress shows, since when, and the progress the status line shows last.
+    QString FProgressFile;
+    QElapsedTimer FProgressClock;
+    QElapsedTimer FProgressShown;
+    QString FProgressStatus;
+    bool FProgressDraining = false; // a file is handed over whole; the writer still holds some
+};
