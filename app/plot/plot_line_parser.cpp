@@ -1,0 +1,238 @@
+#include "app/plot/plot_line_parser.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool IsLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsHardSeparator(char c)
+{
+    return c == ',' || c == ';' || c == '\t';
+}
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(const char* from, const char* to)
+{
+    while (from < to && IsBlank(*from))
+        ++from;
+    while (to > from && IsBlank(to[-1]))
+        --to;
+    return { from, size_t(to - from) };
+}
+
+// "nan", "inf" or "infinity" in any case, not followed by a letter: such a field is a number
+// that gives no value. A longer word ("inflow") is text.
+const char* ReadNonFinite(const char* p, const char* end)
+{
+    static constexpr std::string_view Words[] = { "infinity", "inf", "nan" };
+    for (const std::string_view word : Words) {
+        if (size_t(end - p) < word.size())
+            continue;
+        bool same = true;
+        for (size_t i = 0; i < word.size() && same; ++i)
+            same = (p[i] | 0x20) == word[i];
+        if (same && (p + word.size() == end || !IsLetter(p[word.size()])))
+            return p + word.size();
+    }
+    return nullptr;
+}
+
+const char* FindPairMark(const char* p, const char* end)
+{
+    while (p < end && *p != ':' && *p != '=')
+        ++p;
+    return p;
+}
+
+} // namespace
+
+const char* ReadPlotNumber(std::string_view text, std::optional<double>& value)
+{
+    value.reset();
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const char* q = p < end && (*p == '+' || *p == '-') ? p + 1 : p;
+    const bool digitFirst = q < end && (IsDigit(*q) || (*q == '.' && q + 1 < end && IsDigit(q[1])));
+    if (!digitFirst)
+        return ReadNonFinite(q, end);
+    // from_chars takes a minus but no plus.
+    double number = 0;
+    const auto [ptr, ec] = std::from_chars(*p == '+' ? q : p, end, number);
+    if (ec == std::errc() && std::isfinite(number))
+        value = number;
+    return ec == std::errc() || ec == std::errc::result_out_of_range ? ptr : nullptr;
+}
+
+void TPlotLineSplitter::Reset()
+{
+    FPartial.clear();
+    FSkipping = false;
+    FStarted = false;
+}
+
+bool TPlotLineSplitter::Hold(std::string_view part)
+{
+    if (FPartial.size() + part.size() > MaxLength) {
+        FPartial.clear();
+        return false;
+    }
+    FPartial.append(part);
+    return true;
+}
+
+void TPlotLineParser::Reset()
+{
+    FHeader = {};
+    FCandidate = {};
+}
+
+TPlotLineParser::TKind TPlotLineParser::Parse(std::string_view line, TPlotLine& out)
+{
+    out.Values.clear();
+    out.StampMs.reset();
+    const std::string_view trimmed = Trim(line.data(), line.data() + line.size());
+    if (trimmed.empty())
+        return TKind::NoNumbers;
+    if (trimmed.front() == '>')
+        return ParseTagged(trimmed.substr(1), out);
+    const char* const end = trimmed.data() + trimmed.size();
+    if (FindPairMark(trimmed.data(), end) != end)
+        return ParsePairs(trimmed, out);
+    for (const char separator : { ',', ';', '\t' }) {
+        if (std::memchr(trimmed.data(), separator, trimmed.size()))
+            return ParseFields(trimmed, separator, out);
+    }
+    return ParseFields(trimmed, ' ', out);
+}
+
+// `name:value` or `name:stamp_ms:value`; anything after the value (`§unit`, flags) is ignored.
+TPlotLineParser::TKind TPlotLineParser::ParseTagged(std::string_view line, TPlotLine& out)
+{
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0)
+        return TKind::NoNumbers;
+    std::optional<double> first;
+    const char* p = ReadPlotNumber(line.substr(colon + 1), first);
+    if (!p)
+        return TKind::NoNumbers;
+    const char* const end = line.data() + line.size();
+    if (p < end && *p == ':') {
+        std::optional<double> second;
+        if (!ReadPlotNumber({ p + 1, size_t(end - p - 1) }, second))
+            return TKind::NoNumbers;
+        if (!first || !second)
+            return TKind::Values;
+        out.StampMs = first;
+        first = second;
+    }
+    if (first)
+        out.Values.push_back({ line.substr(0, colon), 0, *first });
+    return TKind::Values;
+}
+
+// A key runs from the last comma, semicolon or tab (or the end of the previous value) to its
+// `:` or `=`, blanks trimmed; a value runs to the next separator or blank.
+TPlotLineParser::TKind TPlotLineParser::ParsePairs(std::string_view line, TPlotLine& out)
+{
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    bool anyNumber = false;
+    for (;;) {
+        const char* mark = FindPairMark(p, end);
+        if (mark == end)
+            break;
+        const char* keyStart = mark;
+        while (keyStart > p && !IsHardSeparator(keyStart[-1]))
+            --keyStart;
+        const std::string_view key = Trim(keyStart, mark);
+        const char* v = mark + 1;
+        while (v < end && *v == ' ')
+            ++v;
+        std::optional<double> value;
+        const char* after = ReadPlotNumber({ v, size_t(end - v) }, value);
+        anyNumber = anyNumber || after;
+        if (value && !key.empty())
+            out.Values.push_back({ key, 0, *value });
+        p = after ? after : v;
+        while (p < end && !IsHardSeparator(*p) && *p != ' ')
+            ++p;
+    }
+    return anyNumber ? TKind::Values : TKind::NoNumbers;
+}
+
+TPlotLineParser::TKind TPlotLineParser::ParseFields(
+    std::string_view line, char separator, TPlotLine& out)
+{
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    size_t fields = 0;
+    size_t prefix = 0;
+    bool anyNumber = false;
+    while (p <= end) {
+        const char* fieldEnd = p;
+        while (fieldEnd < end && *fieldEnd != separator)
+            ++fieldEnd;
+        const std::string_view field = Trim(p, fieldEnd);
+        std::optional<double> value;
+        if (ReadPlotNumber(field, value)) {
+            anyNumber = true;
+            if (value)
+                out.Values.push_back({ {}, int(fields - prefix), *value });
+        } else if (!anyNumber) {
+            ++prefix;
+        }
+        ++fields;
+        p = fieldEnd + 1;
+        // Runs of spaces are one separator.
+        while (separator == ' ' && p < end && *p == ' ')
+            ++p;
+    }
+    if (!anyNumber)
+        return TakeHeader(line, separator);
+    NameByHeader(separator, fields, prefix, out);
+    return TKind::Values;
+}
+
+void TPlotLineParser::NameByHeader(char separator, size_t fields, size_t prefix, TPlotLine& out)
+{
+    if (FCandidate.Fits(separator, fields))
+        FHeader = std::move(FCandidate);
+    FCandidate = {};
+    if (!FHeader.Fits(separator, fields))
+        return;
+    for (TPlotValue& value : out.Values) {
+        const std::string& name = FHeader.Names[size_t(value.Place) + prefix];
+        if (!name.empty())
+            value.Key = name;
+    }
+}
+
+TPlotLineParser::TKind TPlotLineParser::TakeHeader(std::string_view line, char separator)
+{
+    FCandidate.Names.clear();
+    FCandidate.Separator = separator;
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    while (p <= end) {
+        const char* fieldEnd = p;
+        while (fieldEnd < end && *fieldEnd != separator)
+            ++fieldEnd;
+        FCandidate.Names.emplace_back(Trim(p, fieldEnd));
+        p = fieldEnd + 1;
+        while (separator == ' ' && p < end && *p == ' ')
+            ++p;
+    }
+    return TKind::Header;
+}

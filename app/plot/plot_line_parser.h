@@ -1,0 +1,124 @@
+#pragma once
+
+// Numbers in received text lines, for the plot: the stream cut into lines and one line's values.
+// Standard C++ only; called on the window's thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A line ends at CR, LF or CR LF. A line longer than MaxLength is skipped whole, so a stream
+// without line ends holds at most MaxLength bytes here.
+class TPlotLineSplitter {
+public:
+    static constexpr size_t MaxLength = 4096;
+
+    // Calls onLine(std::string_view line, int64_t at) for each complete non-empty line, where
+    // `at` is the time of the block the line's first byte came in.
+    template <typename F> void Feed(std::string_view bytes, int64_t at, F&& onLine);
+    // Forgets a partial line (a new stream, or "Clear").
+    void Reset();
+    uint64_t LongLines() const { return FLongLines; }
+
+private:
+    // Appends to the partial line; false once it is too long.
+    bool Hold(std::string_view part);
+
+    std::string FPartial;
+    bool FSkipping = false; // in a line already too long: dropped up to its end
+    bool FStarted = false; // FPartial (or the skipped line) has begun
+    int64_t FStartedAt = 0;
+    uint64_t FLongLines = 0;
+};
+
+// One value of a line: its series is named by Key, or by its place when Key is empty.
+struct TPlotValue {
+    std::string_view Key;
+    int Place = 0;
+    double Value = 0;
+};
+
+struct TPlotLine {
+    std::vector<TPlotValue> Values; // views into the line or into the parser's header
+    std::optional<double> StampMs; // a tagged line's own time, ms since the epoch
+};
+
+// Reads one line (without its line end). The rules, per line:
+// - `>name:value` or `>name:stamp_ms:value`, optionally followed by `§unit`: a tagged value;
+// - a line with `:` or `=`: `key:value` / `key=value` pairs; only values after a key count;
+// - otherwise fields split at commas, else semicolons, else tabs, else runs of spaces. Field k
+//   (from 0) is place k; a line of text fields only is a header that names the places of the
+//   following lines with the same separator and field count, until another header fits them.
+// A value is a C-locale decimal with optional sign and exponent at the start of its field; what
+// follows it in the field (a unit: `23.6C`) is ignored. Text fields before the first number (a
+// prefix: `ADC 12`) take no place. nan, inf and out-of-range numbers (`1e999`) are no value but
+// keep their place.
+class TPlotLineParser {
+public:
+    enum class TKind : uint8_t { Values, Header, NoNumbers };
+    TKind Parse(std::string_view line, TPlotLine& out);
+    void Reset();
+
+private:
+    TKind ParseTagged(std::string_view line, TPlotLine& out);
+    TKind ParsePairs(std::string_view line, TPlotLine& out);
+    TKind ParseFields(std::string_view line, char separator, TPlotLine& out);
+    void NameByHeader(char separator, size_t fields, size_t prefix, TPlotLine& out);
+    TKind TakeHeader(std::string_view line, char separator);
+
+    // The last text line waits as a candidate; the first line of numbers it fits makes it the
+    // header, so a stray text line does not undo the header in use.
+    struct THeader {
+        std::vector<std::string> Names;
+        char Separator = 0;
+        bool Fits(char separator, size_t fields) const
+        {
+            return separator == Separator && fields == Names.size();
+        }
+    };
+    THeader FHeader;
+    THeader FCandidate;
+};
+
+// Reads a number at the start of `text`. Returns where it ended, or nullptr when `text` does not
+// start with a number; `value` is set only when the number is finite.
+const char* ReadPlotNumber(std::string_view text, std::optional<double>& value);
+
+template <typename F> void TPlotLineSplitter::Feed(std::string_view bytes, int64_t at, F&& onLine)
+{
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+        const char* q = p;
+        while (q < end && *q != '\n' && *q != '\r')
+            ++q;
+        if (q == end) {
+            if (!FStarted)
+                FStartedAt = at;
+            FStarted = true;
+            if (!FSkipping && !Hold({ p, size_t(end - p) }))
+                FSkipping = true;
+            return;
+        }
+        const int64_t lineAt = FStarted ? FStartedAt : at;
+        if (FSkipping) {
+            ++FLongLines;
+        } else if (!FPartial.empty()) {
+            if (Hold({ p, size_t(q - p) }))
+                onLine(std::string_view(FPartial), lineAt);
+            else
+                ++FLongLines;
+        } else if (size_t(q - p) > MaxLength) {
+            ++FLongLines;
+        } else if (q > p) {
+            onLine(std::string_view(p, size_t(q - p)), lineAt);
+        }
+        FPartial.clear();
+        FSkipping = false;
+        FStarted = false;
+        p = q + 1;
+    }
+}

@@ -1,0 +1,260 @@
+#include "app/plot/plot_store.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+TPlotStore::TPlotStore() = default;
+TPlotStore::~TPlotStore() = default;
+TPlotStore::TPlotStore(TPlotStore&&) noexcept = default;
+TPlotStore& TPlotStore::operator=(TPlotStore&&) noexcept = default;
+
+int TPlotStore::SeriesFor(std::string_view name)
+{
+    for (size_t i = 0; i < FSeries.size(); ++i) {
+        if (FSeries[i]->Name == name)
+            return int(i);
+    }
+    if (FSeries.size() >= size_t(MaxSeries)) {
+        ++FDroppedValues;
+        return -1;
+    }
+    FSeries.push_back(std::make_unique<TSeries>());
+    FSeries.back()->Name = name;
+    return int(FSeries.size() - 1);
+}
+
+TPlotStore::TChunk& TPlotStore::ChunkFor(TSeries& s, int64_t time)
+{
+    if (!s.Chunks.empty()) {
+        TChunk& last = s.Chunks.back();
+        if (last.Count < TChunk::Capacity
+            && uint64_t(time - last.BaseTime) <= std::numeric_limits<uint32_t>::max())
+            return last;
+    }
+    TChunk& chunk = s.Chunks.emplace_back();
+    chunk.BaseTime = time;
+    chunk.LastTime = time;
+    chunk.BaseIndex = s.NextIndex;
+    chunk.Seq = FChunkSeq++;
+    chunk.Dt = std::make_unique_for_overwrite<uint32_t[]>(TChunk::Capacity);
+    chunk.Y = std::make_unique_for_overwrite<double[]>(TChunk::Capacity);
+    chunk.RunMin = std::make_unique_for_overwrite<double[]>(TChunk::Capacity / TChunk::Run);
+    chunk.RunMax = std::make_unique_for_overwrite<double[]>(TChunk::Capacity / TChunk::Run);
+    return chunk;
+}
+
+void TPlotStore::AddToChunk(TChunk& chunk, int64_t time, double y)
+{
+    const uint32_t at = chunk.Count++;
+    chunk.Dt[at] = uint32_t(time - chunk.BaseTime);
+    chunk.Y[at] = y;
+    chunk.LastTime = time;
+    const uint32_t run = at / TChunk::Run;
+    if (at % TChunk::Run == 0) {
+        chunk.RunMin[run] = y;
+        chunk.RunMax[run] = y;
+    } else {
+        chunk.RunMin[run] = std::min(chunk.RunMin[run], y);
+        chunk.RunMax[run] = std::max(chunk.RunMax[run], y);
+    }
+}
+
+void TPlotStore::Append(int series, int64_t time, double y)
+{
+    TSeries& s = *FSeries[size_t(series)];
+    if (!s.Chunks.empty())
+        time = std::max(time, s.Chunks.back().LastTime);
+    AddToChunk(ChunkFor(s, time), time, y);
+    ++s.Count;
+    ++s.NextIndex;
+    if (++FPoints > FPointLimit)
+        DropOldest(FPoints - FPointLimit);
+}
+
+void TPlotStore::Clear()
+{
+    FSeries.clear();
+    FPoints = 0;
+    FDroppedPoints = 0;
+    FDroppedValues = 0;
+}
+
+void TPlotStore::SetPointLimit(int64_t limit)
+{
+    FPointLimit = std::clamp(limit, MinPointLimit, MaxPointLimit);
+    if (FPoints > FPointLimit)
+        DropOldest(FPoints - FPointLimit);
+}
+
+// Takes from the front of the series whose first chunk was made first.
+void TPlotStore::DropOldest(int64_t count)
+{
+    while (count > 0) {
+        TSeries* oldest = nullptr;
+        for (const auto& s : FSeries) {
+            if (!s->Chunks.empty()
+                && (!oldest || s->Chunks.front().Seq < oldest->Chunks.front().Seq))
+                oldest = s.get();
+        }
+        if (!oldest)
+            return;
+        TChunk& front = oldest->Chunks.front();
+        const uint32_t n = uint32_t(std::min<int64_t>(count, front.Count - front.Start));
+        front.Start += n;
+        oldest->Count -= n;
+        FPoints -= n;
+        FDroppedPoints += n;
+        count -= n;
+        if (front.Start == front.Count)
+            oldest->Chunks.pop_front();
+    }
+}
+
+size_t TPlotStore::BytesUsed() const
+{
+    constexpr size_t PerChunk = sizeof(TChunk)
+        + TChunk::Capacity * (sizeof(uint32_t) + sizeof(double))
+        + TChunk::Capacity / TChunk::Run * 2 * sizeof(double);
+    size_t bytes = sizeof(*this);
+    for (const auto& s : FSeries)
+        bytes += sizeof(TSeries) + s->Name.capacity() + s->Chunks.size() * PerChunk;
+    return bytes;
+}
+
+const std::string& TPlotStore::Name(int series) const
+{
+    return FSeries[size_t(series)]->Name;
+}
+
+int64_t TPlotStore::Size(int series) const
+{
+    return FSeries[size_t(series)]->Count;
+}
+
+bool TPlotStore::Range(int series, TPlotXMode mode, int64_t& first, int64_t& last) const
+{
+    const TSeries& s = *FSeries[size_t(series)];
+    if (s.Chunks.empty())
+        return false;
+    const TPlotPoint a = At(s, { 0, s.Chunks.front().Start });
+    const TPlotPoint b = At(s, { s.Chunks.size() - 1, s.Chunks.back().Count - 1 });
+    first = mode == TPlotXMode::Time ? a.Time : a.Index;
+    last = mode == TPlotXMode::Time ? b.Time : b.Index;
+    return true;
+}
+
+TPlotPoint TPlotStore::At(const TSeries& s, TPos pos)
+{
+    const TChunk& c = s.Chunks[pos.Chunk];
+    return { c.BaseTime + c.Dt[pos.At], c.BaseIndex + pos.At, c.Y[pos.At] };
+}
+
+TPlotStore::TPos TPlotStore::Next(const TSeries& s, TPos pos)
+{
+    if (++pos.At < s.Chunks[pos.Chunk].Count)
+        return pos;
+    if (++pos.Chunk == s.Chunks.size())
+        return End(s);
+    return { pos.Chunk, s.Chunks[pos.Chunk].Start };
+}
+
+TPlotStore::TPos TPlotStore::Previous(const TSeries& s, TPos pos)
+{
+    if (pos.Chunk < s.Chunks.size() && pos.At > s.Chunks[pos.Chunk].Start)
+        return { pos.Chunk, pos.At - 1 };
+    return { pos.Chunk - 1, s.Chunks[pos.Chunk - 1].Count - 1 };
+}
+
+// The first point with X >= x.
+TPlotStore::TPos TPlotStore::Locate(const TSeries& s, TPlotXMode mode, double x)
+{
+    const bool byTime = mode == TPlotXMode::Time;
+    const auto lastX = [byTime](const TChunk& c) {
+        return double(byTime ? c.LastTime : c.BaseIndex + c.Count - 1);
+    };
+    const auto chunk = std::partition_point(
+        s.Chunks.begin(), s.Chunks.end(), [&](const TChunk& c) { return lastX(c) < x; });
+    if (chunk == s.Chunks.end())
+        return End(s);
+    const size_t index = size_t(chunk - s.Chunks.begin());
+    const TChunk& c = *chunk;
+    if (!byTime) {
+        const double from = std::ceil(x - double(c.BaseIndex));
+        return { index, uint32_t(std::clamp(from, double(c.Start), double(c.Count - 1))) };
+    }
+    const double dt = std::ceil(x - double(c.BaseTime));
+    if (dt <= 0)
+        return { index, c.Start };
+    const uint32_t* found = std::lower_bound(c.Dt.get() + c.Start, c.Dt.get() + c.Count, dt,
+        [](uint32_t v, double t) { return double(v) < t; });
+    return { index, uint32_t(found - c.Dt.get()) };
+}
+
+void TPlotStore::MinMax(const TSeries& s, TPos from, TPos to, double& lo, double& hi)
+{
+    constexpr uint32_t Run = TChunk::Run;
+    for (size_t k = from.Chunk; k < s.Chunks.size() && k <= to.Chunk; ++k) {
+        const TChunk& c = s.Chunks[k];
+        uint32_t i = k == from.Chunk ? from.At : c.Start;
+        const uint32_t j = k == to.Chunk ? to.At : c.Count;
+        for (; i < j && i % Run != 0; ++i) {
+            lo = std::min(lo, c.Y[i]);
+            hi = std::max(hi, c.Y[i]);
+        }
+        for (; i + Run <= j; i += Run) {
+            lo = std::min(lo, c.RunMin[i / Run]);
+            hi = std::max(hi, c.RunMax[i / Run]);
+        }
+        for (; i < j; ++i) {
+            lo = std::min(lo, c.Y[i]);
+            hi = std::max(hi, c.Y[i]);
+        }
+    }
+}
+
+void TPlotStore::Envelope(int series, TPlotXMode mode, double x0, double x1, int count,
+    std::vector<TPlotColumn>& columns) const
+{
+    columns.assign(size_t(std::max(count, 0)), {});
+    const TSeries& s = *FSeries[size_t(series)];
+    if (count <= 0 || !(x1 > x0) || s.Chunks.empty())
+        return;
+    const double width = (x1 - x0) / count;
+    TPos pos = Locate(s, mode, x0);
+    for (int c = 0; c < count && !(pos == End(s)); ++c) {
+        const TPos to = Locate(s, mode, c + 1 == count ? x1 : x0 + width * (c + 1));
+        if (to == pos)
+            continue;
+        TPlotColumn& column = columns[size_t(c)];
+        column.Any = true;
+        column.First = At(s, pos).Y;
+        column.Last = At(s, Previous(s, to)).Y;
+        column.Min = column.First;
+        column.Max = column.First;
+        MinMax(s, pos, to, column.Min, column.Max);
+        pos = to;
+    }
+}
+
+bool TPlotStore::Nearest(int series, TPlotXMode mode, double x, TPlotPoint& point) const
+{
+    const TSeries& s = *FSeries[size_t(series)];
+    if (s.Chunks.empty())
+        return false;
+    const TPos after = Locate(s, mode, x);
+    const auto xOf = [mode](const TPlotPoint& p) {
+        return double(mode == TPlotXMode::Time ? p.Time : p.Index);
+    };
+    if (after == End(s)) {
+        point = At(s, Previous(s, after));
+        return true;
+    }
+    point = At(s, after);
+    if (!(after == TPos { 0, s.Chunks.front().Start })) {
+        const TPlotPoint before = At(s, Previous(s, after));
+        if (x - xOf(before) < xOf(point) - x)
+            point = before;
+    }
+    return true;
+}

@@ -1,0 +1,165 @@
+#pragma once
+
+// The plotted points: up to MaxSeries series, at most PointLimit() points in all (the oldest go
+// first), about 12 bytes a point. Standard C++ only; used on the window's thread.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What X is: the line's time in microseconds since the epoch, or the point's number in its
+// series (from 0, counting points already dropped).
+enum class TPlotXMode : uint8_t { Time, Index };
+
+// One pixel column of a series over a visible range: the first, last, lowest and highest value
+// of the points that fall in it.
+struct TPlotColumn {
+    bool Any = false;
+    double First = 0;
+    double Last = 0;
+    double Min = 0;
+    double Max = 0;
+};
+
+struct TPlotPoint {
+    int64_t Time = 0;
+    int64_t Index = 0;
+    double Y = 0;
+};
+
+class TPlotStore {
+public:
+    static constexpr int MaxSeries = 32;
+    static constexpr int64_t DefaultPointLimit = 10'000'000;
+    static constexpr int64_t MinPointLimit = 100'000;
+    static constexpr int64_t MaxPointLimit = 100'000'000;
+
+    TPlotStore();
+    ~TPlotStore();
+    TPlotStore(TPlotStore&&) noexcept;
+    TPlotStore& operator=(TPlotStore&&) noexcept;
+
+    // The series named `name`, made if there is room; -1 (and the value counted as dropped) when
+    // MaxSeries are taken.
+    int SeriesFor(std::string_view name);
+    // Adds a point at `time` (microseconds); a time earlier than the series' last is taken as
+    // the last, so each series stays in order.
+    void Append(int series, int64_t time, double y);
+    void Clear();
+
+    // Clamped to [MinPointLimit, MaxPointLimit]; dropping the oldest if needed.
+    void SetPointLimit(int64_t limit);
+    int64_t PointLimit() const { return FPointLimit; }
+    int64_t PointCount() const { return FPoints; }
+    int64_t DroppedPoints() const { return FDroppedPoints; }
+    int64_t DroppedValues() const { return FDroppedValues; }
+    size_t BytesUsed() const;
+
+    int SeriesCount() const { return int(FSeries.size()); }
+    const std::string& Name(int series) const;
+    int64_t Size(int series) const;
+    // The point's X in `mode`, for a range's ends and the nearest point.
+    bool Range(int series, TPlotXMode mode, int64_t& first, int64_t& last) const;
+
+    // Fills `columns` (resized to `count`) with the envelope of the points with X in [x0, x1),
+    // column c covering [x0 + c * w, x0 + (c + 1) * w). Cost grows with `count` and the log of
+    // the points, not with the points in range.
+    void Envelope(int series, TPlotXMode mode, double x0, double x1, int count,
+        std::vector<TPlotColumn>& columns) const;
+    // The point whose X is nearest `x`; false for an empty series.
+    bool Nearest(int series, TPlotXMode mode, double x, TPlotPoint& point) const;
+    // Calls f(TPlotPoint) for each point with X in [x0, x1], in order.
+    template <typename F>
+    void ForEach(int series, TPlotXMode mode, double x0, double x1, F&& f) const;
+
+    class TCursor;
+    // Walks a series in order from its first point with X >= x.
+    TCursor Cursor(int series, TPlotXMode mode, double x) const;
+
+private:
+    // Points in fixed blocks: X as microseconds after the chunk's first time, Y as given, and the
+    // lowest and highest Y of each run of Run points, so an envelope skips over whole runs.
+    // Points before Start were dropped as the oldest.
+    struct TChunk {
+        static constexpr uint32_t Capacity = 8192;
+        static constexpr uint32_t Run = 64;
+        int64_t BaseTime = 0;
+        int64_t LastTime = 0;
+        int64_t BaseIndex = 0;
+        uint64_t Seq = 0;
+        uint32_t Start = 0;
+        uint32_t Count = 0;
+        std::unique_ptr<uint32_t[]> Dt;
+        std::unique_ptr<double[]> Y;
+        std::unique_ptr<double[]> RunMin;
+        std::unique_ptr<double[]> RunMax;
+    };
+    // Every chunk holds at least one kept point.
+    struct TSeries {
+        std::string Name;
+        std::deque<TChunk> Chunks;
+        int64_t Count = 0;
+        int64_t NextIndex = 0;
+    };
+    // A point's place; {Chunks.size(), 0} is the end.
+    struct TPos {
+        size_t Chunk = 0;
+        uint32_t At = 0;
+        bool operator==(const TPos&) const = default;
+    };
+    static TPos End(const TSeries& s) { return { s.Chunks.size(), 0 }; }
+
+    static TPos Locate(const TSeries& s, TPlotXMode mode, double x);
+    static TPlotPoint At(const TSeries& s, TPos pos);
+    static TPos Next(const TSeries& s, TPos pos);
+    static TPos Previous(const TSeries& s, TPos pos);
+    static void MinMax(const TSeries& s, TPos from, TPos to, double& lo, double& hi);
+    static void AddToChunk(TChunk& chunk, int64_t time, double y);
+    TChunk& ChunkFor(TSeries& s, int64_t time);
+    void DropOldest(int64_t count);
+
+    std::vector<std::unique_ptr<TSeries>> FSeries;
+    int64_t FPointLimit = DefaultPointLimit;
+    int64_t FPoints = 0;
+    int64_t FDroppedPoints = 0;
+    int64_t FDroppedValues = 0;
+    uint64_t FChunkSeq = 0;
+};
+
+class TPlotStore::TCursor {
+public:
+    bool AtEnd() const { return FPos == End(*FSeries); }
+    TPlotPoint Point() const { return At(*FSeries, FPos); }
+    void Next() { FPos = TPlotStore::Next(*FSeries, FPos); }
+
+private:
+    friend class TPlotStore;
+    TCursor(const TSeries& series, TPos pos)
+        : FSeries(&series)
+        , FPos(pos)
+    {
+    }
+    const TSeries* FSeries;
+    TPos FPos;
+};
+
+inline TPlotStore::TCursor TPlotStore::Cursor(int series, TPlotXMode mode, double x) const
+{
+    const TSeries& s = *FSeries[size_t(series)];
+    return { s, Locate(s, mode, x) };
+}
+
+template <typename F>
+void TPlotStore::ForEach(int series, TPlotXMode mode, double x0, double x1, F&& f) const
+{
+    const TSeries& s = *FSeries[size_t(series)];
+    for (TPos pos = Locate(s, mode, x0); !(pos == End(s)); pos = Next(s, pos)) {
+        const TPlotPoint point = At(s, pos);
+        if (double(mode == TPlotXMode::Time ? point.Time : point.Index) > x1)
+            break;
+        f(point);
+    }
+}

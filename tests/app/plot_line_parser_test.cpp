@@ -1,0 +1,174 @@
+#include "app/plot/plot_line_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A line's reading as text: "key=value" or "#place=value" for each value, "@stamp" first for a
+// tagged line's own time; "header" and "none" for the other kinds.
+std::string Reading(TPlotLineParser& parser, std::string_view line)
+{
+    TPlotLine out;
+    const TPlotLineParser::TKind kind = parser.Parse(line, out);
+    if (kind == TPlotLineParser::TKind::Header)
+        return "header";
+    if (kind == TPlotLineParser::TKind::NoNumbers)
+        return "none";
+    std::string text;
+    char number[64];
+    if (out.StampMs) {
+        std::snprintf(number, sizeof number, "@%.17g", *out.StampMs);
+        text += number;
+    }
+    for (const TPlotValue& value : out.Values) {
+        if (!text.empty())
+            text += ' ';
+        text += value.Key.empty() ? "#" + std::to_string(value.Place) : std::string(value.Key);
+        std::snprintf(number, sizeof number, "=%.17g", value.Value);
+        text += number;
+    }
+    return text;
+}
+
+struct TLineCase {
+    const char* Name;
+    std::vector<std::string_view> Before; // lines read first, as a header would be
+    std::string_view Line;
+    std::string Expected;
+};
+
+TEST(PlotLineParser, FormatsTable)
+{
+    const TLineCase cases[] = {
+        { "commas", {}, "1.5,2,-3e-2", "#0=1.5 #1=2 #2=-0.029999999999999999" },
+        { "runs of spaces", {}, "12   13 14", "#0=12 #1=13 #2=14" },
+        { "semicolons, blanks round fields", {}, " 1 ; 2 ;3 ", "#0=1 #1=2 #2=3" },
+        { "tabs", {}, "4\t5\t6", "#0=4 #1=5 #2=6" },
+        { "comma wins over spaces", {}, "1 2,3", "#0=1 #1=3" },
+        { "plus sign and bare fraction", {}, "+2,.5,-.25", "#0=2 #1=0.5 #2=-0.25" },
+        { "exponent", {}, "1E3,2e-1", "#0=1000 #1=0.20000000000000001" },
+        { "empty field keeps its place", {}, "1,,3", "#0=1 #2=3" },
+        { "unit suffix ignored", {}, "23.6C 41%", "#0=23.600000000000001 #1=41" },
+        { "text prefix takes no place", {}, "ADC 12 13", "#0=12 #1=13" },
+        { "text between numbers keeps its place", {}, "1 x 3", "#0=1 #2=3" },
+        { "nan and inf keep their place", {}, "nan,1,-inf,Infinity,2", "#1=1 #4=2" },
+        { "huge exponent skipped", {}, "1e999,5", "#1=5" },
+        { "no number", {}, "hello: world", "none" },
+        { "blank line", {}, "   ", "none" },
+        { "text line is a header", {}, "time,temp,hum", "header" },
+        { "header names places", { "time,temp,hum" }, "1,2,3", "time=1 temp=2 hum=3" },
+        { "header with spaces", { "a b" }, "1   2", "a=1 b=2" },
+        { "header needs the same field count", { "a,b" }, "1,2,3", "#0=1 #1=2 #2=3" },
+        { "header needs the same separator", { "a;b" }, "1,2", "#0=1 #1=2" },
+        { "header with a prefix field", { "ADC a b" }, "ADC 1 2", "a=1 b=2" },
+        { "word like inf is text", { "inflow,nanny" }, "1,2", "inflow=1 nanny=2" },
+        { "key colon value", {}, "Temperature: 23.64", "Temperature=23.640000000000001" },
+        { "keys, mixed marks", {}, "temp: 23.5, hum=41", "temp=23.5 hum=41" },
+        { "keys without separators", {}, "a=1 b=2 c:3", "a=1 b=2 c=3" },
+        { "key with blanks", {}, "Air temp : 20", "Air temp=20" },
+        { "key with semicolons", {}, "x=1;y=-2", "x=1 y=-2" },
+        { "key with a unit", {}, "v=3.3V, i=12mA", "v=3.2999999999999998 i=12" },
+        { "key without number skipped", {}, "state: OK, n=4", "n=4" },
+        { "keys only text", {}, "state: OK", "none" },
+        { "key nan gives nothing", {}, "a=nan,b=1", "b=1" },
+        { "tagged", {}, ">speed:12.5", "speed=12.5" },
+        { "tagged with stamp", {}, ">speed:1700000000123:7", "@1700000000123 speed=7" },
+        { "tagged with unit", {},
+            ">temp:21.5\xC2\xA7"
+            "C",
+            "temp=21.5" },
+        { "tagged stamp and unit", {}, ">t:5:6\xC2\xA7V", "@5 t=6" },
+        { "tagged without value", {}, ">name:", "none" },
+        { "tagged without name", {}, ">:3", "none" },
+        { "tagged text", {}, ">state:on", "none" },
+    };
+    for (const TLineCase& c : cases) {
+        TPlotLineParser parser;
+        for (std::string_view line : c.Before)
+            Reading(parser, line);
+        EXPECT_EQ(Reading(parser, c.Line), c.Expected) << c.Name << ": " << c.Line;
+    }
+}
+
+TEST(PlotLineParser, HeaderHoldsUntilTheNextOne)
+{
+    TPlotLineParser parser;
+    EXPECT_EQ(Reading(parser, "a,b"), "header");
+    EXPECT_EQ(Reading(parser, "1,2"), "a=1 b=2");
+    EXPECT_EQ(Reading(parser, "3,4"), "a=3 b=4");
+    EXPECT_EQ(Reading(parser, "stray text"), "header");
+    EXPECT_EQ(Reading(parser, "x,y,z"), "header");
+    EXPECT_EQ(Reading(parser, "3,4"), "a=3 b=4") << "a header that does not fit changes nothing";
+    EXPECT_EQ(Reading(parser, "c,d"), "header");
+    EXPECT_EQ(Reading(parser, "5,6"), "c=5 d=6");
+    parser.Reset();
+    EXPECT_EQ(Reading(parser, "7,8"), "#0=7 #1=8");
+}
+
+TEST(PlotLineParser, TenThousandFieldsAndBinary)
+{
+    std::string wide;
+    for (int i = 0; i < 10000; ++i)
+        wide += std::to_string(i) + ",";
+    TPlotLineParser parser;
+    TPlotLine out;
+    ASSERT_EQ(parser.Parse(wide, out), TPlotLineParser::TKind::Values);
+    ASSERT_EQ(out.Values.size(), 10000u);
+    EXPECT_EQ(out.Values[9999].Place, 9999);
+    EXPECT_EQ(out.Values[9999].Value, 9999);
+
+    std::string binary;
+    for (int i = 0; i < 4096; ++i)
+        binary += char(i * 7919 % 256);
+    parser.Parse(binary, out); // must simply return
+    for (const TPlotValue& value : out.Values)
+        EXPECT_TRUE(std::isfinite(value.Value));
+}
+
+struct TFedLine {
+    std::string Text;
+    int64_t At;
+    bool operator==(const TFedLine&) const = default;
+};
+
+std::vector<TFedLine> Split(TPlotLineSplitter& splitter, const std::vector<std::string>& blocks)
+{
+    std::vector<TFedLine> lines;
+    int64_t at = 0;
+    for (const std::string& block : blocks) {
+        splitter.Feed(block, ++at, [&](std::string_view line, int64_t time) {
+            lines.push_back({ std::string(line), time });
+        });
+    }
+    return lines;
+}
+
+TEST(PlotLineSplitter, LineEndsAndTheLineTime)
+{
+    TPlotLineSplitter splitter;
+    const std::vector<TFedLine> lines = Split(splitter, { "a\r\nb\rc\n\nd", "e", "f\r", "\ng\n" });
+    const std::vector<TFedLine> expected
+        = { { "a", 1 }, { "b", 1 }, { "c", 1 }, { "def", 1 }, { "g", 4 } };
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(splitter.LongLines(), 0u);
+}
+
+TEST(PlotLineSplitter, LongLinesSkippedWholeAndCounted)
+{
+    const std::string limit(TPlotLineSplitter::MaxLength, '1');
+    TPlotLineSplitter splitter;
+    // Over the limit in one block, over it across blocks, and a stream without line ends.
+    const std::vector<TFedLine> lines = Split(splitter,
+        { limit + "1\nok1\n", limit.substr(0, 100), limit + "\nok2\n", limit + "x", limit, limit,
+            "\n", limit + "\n" });
+    const std::vector<TFedLine> expected = { { "ok1", 1 }, { "ok2", 3 }, { limit, 8 } };
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(splitter.LongLines(), 3u);
+}
+
+} // namespace

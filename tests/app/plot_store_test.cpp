@@ -1,0 +1,198 @@
+#include "app/plot/plot_feed.h"
+#include "app/plot/plot_store.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<TPlotPoint> All(const TPlotStore& store, int series)
+{
+    std::vector<TPlotPoint> points;
+    store.ForEach(series, TPlotXMode::Index, -1e18, 1e18,
+        [&](const TPlotPoint& point) { points.push_back(point); });
+    return points;
+}
+
+// The envelope worked out point by point, to hold the store's run summaries against.
+std::vector<TPlotColumn> PlainEnvelope(
+    const std::vector<TPlotPoint>& points, TPlotXMode mode, double x0, double x1, int count)
+{
+    std::vector<TPlotColumn> columns(static_cast<size_t>(count));
+    const double width = (x1 - x0) / count;
+    for (const TPlotPoint& p : points) {
+        const double x = double(mode == TPlotXMode::Time ? p.Time : p.Index);
+        if (x < x0 || x >= x1)
+            continue;
+        int c = std::min(count - 1, int((x - x0) / width));
+        // The store puts a point on a column edge in the column it starts.
+        while (c + 1 < count && x >= x0 + width * (c + 1))
+            ++c;
+        while (c > 0 && x < x0 + width * c)
+            --c;
+        TPlotColumn& column = columns[size_t(c)];
+        if (!column.Any) {
+            column = { true, p.Y, p.Y, p.Y, p.Y };
+            continue;
+        }
+        column.Last = p.Y;
+        column.Min = std::min(column.Min, p.Y);
+        column.Max = std::max(column.Max, p.Y);
+    }
+    return columns;
+}
+
+void ExpectSameColumns(const std::vector<TPlotColumn>& a, const std::vector<TPlotColumn>& b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].Any, b[i].Any) << "column " << i;
+        if (!a[i].Any || !b[i].Any)
+            continue;
+        EXPECT_EQ(a[i].First, b[i].First) << "column " << i;
+        EXPECT_EQ(a[i].Last, b[i].Last) << "column " << i;
+        EXPECT_EQ(a[i].Min, b[i].Min) << "column " << i;
+        EXPECT_EQ(a[i].Max, b[i].Max) << "column " << i;
+    }
+}
+
+TEST(PlotStore, EnvelopeMatchesPointByPoint)
+{
+    // Irregular times with gaps past a chunk's time span, some repeated times, the oldest
+    // dropped part way into a chunk.
+    std::mt19937_64 random(7);
+    TPlotStore store;
+    store.SetPointLimit(TPlotStore::MinPointLimit);
+    const int series = store.SeriesFor("a");
+    int64_t time = 1'700'000'000'000'000;
+    for (int i = 0; i < 130'013; ++i) {
+        const uint64_t step = random() % 100;
+        time += step == 0 ? 5'000'000'000 : int64_t(step % 7 == 0 ? 0 : step * 1000);
+        store.Append(series, time, double(int64_t(random() % 2001) - 1000) / 8);
+    }
+    ASSERT_EQ(store.PointCount(), TPlotStore::MinPointLimit);
+    const std::vector<TPlotPoint> points = All(store, series);
+    ASSERT_EQ(int64_t(points.size()), TPlotStore::MinPointLimit);
+    EXPECT_EQ(points.front().Index, 30'013);
+
+    std::vector<TPlotColumn> columns;
+    for (const TPlotXMode mode : { TPlotXMode::Time, TPlotXMode::Index }) {
+        int64_t first = 0;
+        int64_t last = 0;
+        ASSERT_TRUE(store.Range(series, mode, first, last));
+        const double span = double(last - first);
+        const double ranges[][2] = { { double(first) - span / 10, double(last) + 1 },
+            { double(first) + span / 3, double(first) + span / 2 },
+            { double(first) + span * 0.7, double(first) + span * 0.70001 } };
+        for (const auto& range : ranges) {
+            for (const int count : { 1, 7, 1000 }) {
+                store.Envelope(series, mode, range[0], range[1], count, columns);
+                ExpectSameColumns(columns, PlainEnvelope(points, mode, range[0], range[1], count));
+            }
+        }
+    }
+}
+
+TEST(PlotStore, NearestAndOrder)
+{
+    TPlotStore store;
+    const int s = store.SeriesFor("x");
+    store.Append(s, 100, 1);
+    store.Append(s, 200, 2);
+    store.Append(s, 150, 3); // earlier than the last: kept at the last time
+    TPlotPoint point;
+    ASSERT_TRUE(store.Nearest(s, TPlotXMode::Time, 140, point));
+    EXPECT_EQ(point.Y, 1);
+    ASSERT_TRUE(store.Nearest(s, TPlotXMode::Time, 1000, point));
+    EXPECT_EQ(point.Time, 200);
+    EXPECT_EQ(point.Y, 3);
+    ASSERT_TRUE(store.Nearest(s, TPlotXMode::Index, 0.6, point));
+    EXPECT_EQ(point.Y, 2);
+    ASSERT_TRUE(store.Nearest(s, TPlotXMode::Index, -5, point));
+    EXPECT_EQ(point.Y, 1);
+}
+
+TEST(PlotStore, PointLimitDropsTheOldestAcrossSeries)
+{
+    TPlotStore store;
+    const int a = store.SeriesFor("a");
+    const int b = store.SeriesFor("b");
+    for (int i = 0; i < 60'000; ++i) {
+        store.Append(a, i, i);
+        store.Append(b, i, -i);
+    }
+    EXPECT_EQ(store.PointCount(), 120'000);
+    store.SetPointLimit(1); // clamped to the lowest limit
+    EXPECT_EQ(store.PointLimit(), TPlotStore::MinPointLimit);
+    EXPECT_EQ(store.PointCount(), TPlotStore::MinPointLimit);
+    EXPECT_EQ(store.DroppedPoints(), 20'000);
+    EXPECT_EQ(store.Size(a) + store.Size(b), TPlotStore::MinPointLimit);
+    // The oldest went: what is left of each series is its newest part.
+    EXPECT_EQ(All(store, a).back().Y, 59'999);
+    EXPECT_EQ(All(store, b).back().Y, -59'999);
+    EXPECT_EQ(All(store, a).front().Index, 60'000 - store.Size(a));
+    EXPECT_GE(store.Size(a), 40'000);
+    EXPECT_GE(store.Size(b), 40'000);
+    store.SetPointLimit(TPlotStore::MaxPointLimit + 1);
+    EXPECT_EQ(store.PointLimit(), TPlotStore::MaxPointLimit);
+    store.Clear();
+    EXPECT_EQ(store.PointCount(), 0);
+    EXPECT_EQ(store.SeriesCount(), 0);
+}
+
+TEST(PlotStore, BytesPerPointStayUnderSixteen)
+{
+    TPlotStore store;
+    const int series[] = { store.SeriesFor("1"), store.SeriesFor("2"), store.SeriesFor("3"),
+        store.SeriesFor("4") };
+    for (int64_t i = 0; i < 1'000'000; ++i) {
+        for (const int s : series)
+            store.Append(s, i * 25, double(i));
+    }
+    EXPECT_LE(double(store.BytesUsed()) / double(store.PointCount()), 16.0);
+}
+
+TEST(PlotFeed, ThousandKeysGiveThirtyTwoSeries)
+{
+    TPlotStore store;
+    TPlotFeed feed(store);
+    std::string text;
+    for (int i = 0; i < 1000; ++i)
+        text += "key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    feed.Feed(text, 5);
+    EXPECT_EQ(store.SeriesCount(), TPlotStore::MaxSeries);
+    EXPECT_EQ(store.DroppedValues(), 1000 - TPlotStore::MaxSeries);
+    EXPECT_EQ(store.Name(31), "key31");
+    EXPECT_EQ(feed.Lines(), 1000u);
+}
+
+TEST(PlotFeed, LinesIntoSeriesWithTheirTimes)
+{
+    TPlotStore store;
+    TPlotFeed feed(store);
+    feed.Feed("t,v\n1,2\n3,", 10);
+    feed.Feed("4\nno numbers\n>t:7:5\n", 20);
+    feed.Feed("5\n", 30);
+    EXPECT_EQ(feed.Lines(), 6u);
+    EXPECT_EQ(feed.LinesWithoutNumbers(), 2u);
+    ASSERT_EQ(store.SeriesCount(), 3);
+    EXPECT_EQ(store.Name(0), "t");
+    EXPECT_EQ(store.Name(1), "v");
+    EXPECT_EQ(store.Name(2), "1");
+    const std::vector<TPlotPoint> t = All(store, 0);
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[0].Time, 10);
+    EXPECT_EQ(t[1].Time, 10); // the line began in the first block
+    EXPECT_EQ(t[2].Time, 7000); // its own stamp, in microseconds
+    EXPECT_EQ(t[2].Y, 5);
+    EXPECT_EQ(All(store, 2).at(0).Time, 30);
+    feed.Clear();
+    EXPECT_EQ(store.PointCount(), 0);
+    EXPECT_EQ(feed.Lines(), 0u);
+}
+
+} // namespace
