@@ -1,9 +1,13 @@
 // vandrel-bench-network: receiving through one ser2net (64 KiB buffers) from a pseudo-terminal.
 // Ours: a TComm on rfc2217://127.0.0.1:N, its queue dispatched from poll() on Handle().EventFd()
-// as the window does. Baseline: a poll() + read() loop on a plain socket to a raw tcp accepter of
-// the same ser2net and the same pty. The two take turns (interleaved pairs), each run carrying
-// its share of the total, every byte checked in order. The last line is the summary:
-//   network rx_ratio=<ours/baseline MB/s over all runs> ok=<1|0>
+// as the window does. Two baselines on the same ser2net and the same pty: a poll() + read() loop
+// on a plain socket to a raw tcp accepter, and the same loop on the telnet accepter ours uses,
+// which only undoes IAC doubling and drops every command unanswered. ser2net's telnet path
+// alone is slower than its raw one, so the second shows what a client can reach there. The
+// three take turns (interleaved rounds, the order rotating), each run carrying its share of the
+// total, every byte checked in order. The last line is the summary:
+//   network rx_ratio=<ours/raw loop MB/s over all runs>
+//           telnet_ratio=<median per round of ours/telnet loop MB/s> ok=<1|0>
 //
 // Options: --mib N (bytes per side, 256 MiB by default), --rounds N (8 by default).
 
@@ -20,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
@@ -208,12 +213,70 @@ int ConnectLoopback(uint16_t port, int master)
     return -1;
 }
 
-TRun ReceiveThroughSocket(const TPty& pty, uint16_t port, size_t total)
+// What a plain client on the telnet accepter keeps: IAC IAC is a data byte 255; every other
+// command (two bytes, three with an option, or a whole subnegotiation) is dropped unanswered.
+class TTelnetStrip {
+public:
+    // Strips in place; returns the count of data bytes left at the front.
+    size_t Strip(uint8_t* data, size_t n)
+    {
+        size_t out = 0;
+        for (size_t i = 0; i < n;) {
+            switch (FState) {
+            case TState::Data: {
+                const auto* iac = static_cast<const uint8_t*>(std::memchr(data + i, Iac, n - i));
+                const size_t run = (iac != nullptr ? static_cast<size_t>(iac - data) : n) - i;
+                std::memmove(data + out, data + i, run);
+                out += run;
+                i += run;
+                if (iac != nullptr) {
+                    FState = TState::Command;
+                    ++i;
+                }
+                break;
+            }
+            case TState::Command: {
+                const uint8_t command = data[i++];
+                if (command == Iac)
+                    data[out++] = Iac;
+                FState = command == Sb                   ? TState::Sub
+                    : command >= Will && command <= Dont ? TState::Option
+                                                         : TState::Data;
+                break;
+            }
+            case TState::Option:
+                ++i;
+                FState = TState::Data;
+                break;
+            case TState::Sub: {
+                const auto* iac = static_cast<const uint8_t*>(std::memchr(data + i, Iac, n - i));
+                i = iac != nullptr ? static_cast<size_t>(iac - data) + 1 : n;
+                if (iac != nullptr)
+                    FState = TState::SubIac;
+                break;
+            }
+            case TState::SubIac:
+                FState = data[i++] == Se ? TState::Data : TState::Sub;
+                break;
+            }
+        }
+        return out;
+    }
+
+private:
+    static constexpr uint8_t Iac = 255, Sb = 250, Se = 240, Will = 251, Dont = 254;
+    enum class TState { Data, Command, Option, Sub, SubIac };
+    TState FState = TState::Data;
+};
+
+// A plain read loop on a socket to `port`; with `telnet`, through TTelnetStrip.
+TRun ReceiveThroughSocket(const TPty& pty, uint16_t port, size_t total, bool telnet)
 {
     int fd = -1;
     if (!Connected([&] { return (fd = ConnectLoopback(port, pty.Master())) >= 0; }))
         return {};
     TVerifier verifier;
+    TTelnetStrip strip;
     std::vector<uint8_t> buffer(ReadSize);
     auto start = std::chrono::steady_clock::now();
     {
@@ -222,12 +285,22 @@ TRun ReceiveThroughSocket(const TPty& pty, uint16_t port, size_t total)
             ssize_t n = read(fd, buffer.data(), buffer.size());
             if (n <= 0)
                 break;
-            verifier.Check(buffer.data(), static_cast<size_t>(n));
+            size_t kept = static_cast<size_t>(n);
+            if (telnet)
+                kept = strip.Strip(buffer.data(), kept);
+            verifier.Check(buffer.data(), kept);
         }
     }
     std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
     close(fd);
     return { wall.count(), verifier.Position() == total && verifier.Ok() };
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 size_t Option(int argc, char** argv, const char* name, size_t fallback)
@@ -247,26 +320,43 @@ int main(int argc, char** argv)
     const size_t rounds = std::max<size_t>(1, Option(argc, argv, "--rounds", 8));
     const size_t share = total / rounds;
     if (!TSer2netServer::Installed()) {
-        std::printf("ser2net is not installed\nnetwork rx_ratio=0 ok=0\n");
+        std::printf("ser2net is not installed\nnetwork rx_ratio=0 telnet_ratio=0 ok=0\n");
         return 1;
     }
     TPty pty;
     TSer2netServer server({ { pty.SlaveName(), true }, { pty.SlaveName(), false } }, BufferSize);
     std::printf("%zu MiB per side in %zu rounds of %zu MiB\n", total >> 20, rounds, share >> 20);
-    double ours = 0, baseline = 0;
+    double ours = 0, raw = 0;
+    std::vector<double> rxRatios, telnetRatios;
     bool ok = true;
     for (size_t round = 0; round < rounds; ++round) {
-        TRun comm = ReceiveThroughComm(pty, server.Name(0), share);
-        TRun plain = ReceiveThroughSocket(pty, server.Port(1), share);
-        ours += comm.Seconds;
-        baseline += plain.Seconds;
-        ok = ok && comm.Ok && plain.Ok;
-        std::printf("round %zu: TComm rfc2217 %7.1f MB/s%s  socket tcp %7.1f MB/s%s\n", round + 1,
-            static_cast<double>(share) / 1e6 / comm.Seconds, comm.Ok ? "" : " FAILED",
-            static_cast<double>(share) / 1e6 / plain.Seconds, plain.Ok ? "" : " FAILED");
+        // 0: ours, 1: the loop on the telnet accepter, 2: the loop on the raw one.
+        TRun runs[3];
+        for (size_t k = 0; k < 3; ++k) {
+            const size_t which = (round + k) % 3;
+            runs[which] = which == 0 ? ReceiveThroughComm(pty, server.Name(0), share)
+                : which == 1         ? ReceiveThroughSocket(pty, server.Port(0), share, true)
+                                     : ReceiveThroughSocket(pty, server.Port(1), share, false);
+        }
+        double rate[3];
+        for (size_t k = 0; k < 3; ++k) {
+            ok = ok && runs[k].Ok;
+            rate[k] = runs[k].Seconds > 0 ? static_cast<double>(share) / 1e6 / runs[k].Seconds : 0;
+        }
+        ours += runs[0].Seconds;
+        raw += runs[2].Seconds;
+        rxRatios.push_back(rate[2] > 0 ? rate[0] / rate[2] : 0);
+        telnetRatios.push_back(rate[1] > 0 ? rate[0] / rate[1] : 0);
+        std::printf("round %zu: TComm rfc2217 %7.1f MB/s%s  telnet loop %7.1f MB/s%s  socket tcp "
+                    "%7.1f MB/s%s\n",
+            round + 1, rate[0], runs[0].Ok ? "" : " FAILED", rate[1], runs[1].Ok ? "" : " FAILED",
+            rate[2], runs[2].Ok ? "" : " FAILED");
         std::fflush(stdout);
     }
-    const double ratio = ours > 0 ? baseline / ours : 0;
-    std::printf("network rx_ratio=%.3f ok=%d\n", ratio, ok ? 1 : 0);
+    std::printf("medians per round: ours/raw loop %.3f  ours/telnet loop %.3f\n", Median(rxRatios),
+        Median(telnetRatios));
+    const double ratio = ours > 0 ? raw / ours : 0;
+    std::printf(
+        "network rx_ratio=%.3f telnet_ratio=%.3f ok=%d\n", ratio, Median(telnetRatios), ok ? 1 : 0);
     return ok ? 0 : 1;
 }
