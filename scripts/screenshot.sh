@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
-vandrel_packages+=(imagemagick x11-utils)
+vandrel_packages+=(imagemagick x11-utils xvfb xauth)
 vandrel_install_missing
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release --target vandrel

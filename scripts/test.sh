@@ -2,12 +2,16 @@
 # Installs what is missing, builds Vandrel and runs every test: a check of the source format,
 # a normal build with warnings as errors, the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the engine's tests under ThreadSanitizer, and bounded fuzzing
-# runs of the parsers, and a check of the Debian package.
+# runs of the parsers, a check of the Debian package (lintian among it) and of the service
+# handling of the install script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 vandrel_packages+=("${vandrel_test_packages[@]}")
 vandrel_install_missing
+
+echo "=== scripts"
+bash tests/scripts/deps_test.sh
 
 echo "=== format"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
