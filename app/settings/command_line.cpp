@@ -115,6 +115,29 @@ TCommandLine Failed(QString error)
     return result;
 }
 
+// The unknown options as typed: Qt names them without their dashes ("bogus" for "--bogus").
+QString UnknownOptionsText(const QStringList& arguments, const QStringList& unknown)
+{
+    QStringList typed;
+    for (const QString& name : unknown) {
+        QString shown = name;
+        for (const QString& argument : arguments.sliced(std::min<qsizetype>(1, arguments.size()))) {
+            if (argument == QStringLiteral("--"))
+                break;
+            const QString option = argument.section(QLatin1Char('='), 0, 0);
+            if (option.startsWith(QLatin1Char('-'))
+                && option.sliced(option.startsWith(QStringLiteral("--")) ? 2 : 1) == name) {
+                shown = option;
+                break;
+            }
+        }
+        typed.append(shown);
+    }
+    if (typed.size() == 1)
+        return QStringLiteral("vandrel: Unknown option '%1'.").arg(typed.constFirst());
+    return QStringLiteral("vandrel: Unknown options: %1.").arg(typed.join(QStringLiteral(", ")));
+}
+
 QString UsageText()
 {
     QCommandLineParser parser;
@@ -131,7 +154,9 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
     const TOptions options;
     DefineOptions(parser, options);
     if (!parser.parse(arguments))
-        return Failed(QStringLiteral("vandrel: ") + parser.errorText());
+        return Failed(parser.unknownOptionNames().isEmpty()
+                ? QStringLiteral("vandrel: ") + parser.errorText()
+                : UnknownOptionsText(arguments, parser.unknownOptionNames()));
     TCommandLine result;
     if (parser.isSet(options.Help))
         result.Action = TCommandAction::Help;

@@ -95,7 +95,7 @@ TEST_F(CommandLineRun, BadValuePrintsUsageAndOneLineAndExitsWithTwo)
         { { "--stop", "3" }, "vandrel: bad value '3' for --stop (expected 1, 1.5 or 2)" },
         { { "--flow=hw" },
             "vandrel: bad value 'hw' for --flow (expected none, xonxoff or rtscts)" },
-        { { "--colour" }, "vandrel: Unknown option 'colour'." },
+        { { "--colour" }, "vandrel: Unknown option '--colour'." },
     };
     for (const auto& row : rows) {
         const TRun run = Run(row.arguments);
