@@ -44,7 +44,9 @@ void TPortSection::SetReconnect(bool on)
 
 void TPortSection::ShowDescription(const QString& description)
 {
-    FDescription->setText(description.isEmpty() ? QStringLiteral("-") : description);
+    // No line at all rather than a placeholder.
+    FDescription->setText(description);
+    FDescription->setVisible(!description.isEmpty());
 }
 
 void TPortSection::ShowDriverRate(uint32_t asked, uint32_t applied)

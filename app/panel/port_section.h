@@ -14,7 +14,7 @@ public:
 
     bool Reconnect() const;
     void SetReconnect(bool on);
-    // The chosen port's description (product, maker, serial number); "-" when none is known.
+    // The chosen port's description (product, maker, serial number); none when none is known.
     void ShowDescription(const QString& description);
     // The rate the driver set, when it differs from the rate asked for; 0 hides it.
     void ShowDriverRate(uint32_t asked, uint32_t applied);

@@ -57,11 +57,19 @@ TEST_F(PortBoxTest, EntriesDescribeUsbAdaptersAndTheBoxShowsThePath)
         QStringList({ "/dev/ttyS1", "/dev/ttyUSB2 \u2014 FT232R USB UART (FTDI) A10K3",
             "/dev/ttyUSB10 \u2014 CP2102 (Silicon Labs) 0001" }));
     EXPECT_EQ(box->currentText(), QStringLiteral("/dev/ttyS1"));
+    // A port without a description shows none, not a placeholder.
+    auto* info = Find<QLabel>("lbPortInfo");
+    EXPECT_EQ(info->text(), QString());
+    EXPECT_TRUE(info->isHidden());
 
     Pick(box, 1);
     EXPECT_EQ(box->currentText(), QStringLiteral("/dev/ttyUSB2"));
     EXPECT_EQ(Window().Comm1().CommName(), "/dev/ttyUSB2");
-    EXPECT_EQ(Find<QLabel>("lbPortInfo")->text(), QStringLiteral("FT232R USB UART (FTDI) A10K3"));
+    EXPECT_EQ(info->text(), QStringLiteral("FT232R USB UART (FTDI) A10K3"));
+    EXPECT_FALSE(info->isHidden());
+
+    Pick(box, 0);
+    EXPECT_TRUE(info->isHidden());
 }
 
 // Watched while closed: a new adapter appears, a gone one disappears, the choice stays while its
