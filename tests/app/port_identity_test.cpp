@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -103,6 +105,33 @@ TEST_F(PortIdentity, OtherPortsAreFoundByTheirLinkOrPath)
     QFile file(plain);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     EXPECT_EQ(LocatePort(byPath, FSysfs.Root()), plain);
+}
+
+// A link of the user's own to a node whose name is not the kernel's: the node's device number
+// leads to its sysfs entry. /dev/null stands in for the node; it is only looked at, never opened.
+TEST_F(PortIdentity, ALinkToANodeIsIdentifiedByTheNodesDeviceNumber)
+{
+    struct stat node { };
+    ASSERT_EQ(::stat("/dev/null", &node), 0);
+    FSysfs.AddUsbPort(QStringLiteral("ttyUSB7"), { "Board", "Maker", "B0A7", 2 });
+    const QString link = FDir.filePath(QStringLiteral("my-board"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), link));
+    EXPECT_FALSE(IdentifyPort(link, FSysfs.Root(), ByIdFolder()).IsUsb()) << "no number entry yet";
+
+    FSysfs.AddDeviceNumber(QStringLiteral("ttyUSB7"), major(node.st_rdev), minor(node.st_rdev));
+    for (const QString& name : { link, QStringLiteral("/dev/null") }) {
+        SCOPED_TRACE(name.toStdString());
+        const TPortIdentity identity = IdentifyPort(name, FSysfs.Root(), ByIdFolder());
+        EXPECT_EQ(identity.Name, name);
+        EXPECT_EQ(identity.SerialNumber, QStringLiteral("B0A7"));
+        EXPECT_EQ(identity.Interface, QStringLiteral("02"));
+    }
+    // Back under another name after an unplug, it is found by its serial number.
+    const TPortIdentity identity = IdentifyPort(link, FSysfs.Root(), ByIdFolder());
+    FSysfs.Remove(QStringLiteral("ttyUSB7"));
+    EXPECT_EQ(LocatePort(identity, FSysfs.Root()), QString());
+    FSysfs.AddUsbPort(QStringLiteral("ttyUSB8"), { "Board", "Maker", "B0A7", 2 });
+    EXPECT_EQ(LocatePort(identity, FSysfs.Root()), QStringLiteral("/dev/ttyUSB8"));
 }
 
 TEST_F(PortIdentity, NamesThatAreNoPathAreAlwaysTriedAgain)

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <cstdlib>
@@ -52,6 +53,16 @@ public:
         Write(interface + QStringLiteral("/bInterfaceNumber"),
             QStringLiteral("%1").arg(usb.Interface, 2, 10, QLatin1Char('0')));
         AddEntry(name, interface + QLatin1Char('/') + name);
+    }
+
+    // <sysfs>/dev/char/MAJ:MIN for the port `name`, as the kernel links a device number to its
+    // entry.
+    void AddDeviceNumber(const QString& name, unsigned major, unsigned minor)
+    {
+        const QString folder = Path(QStringLiteral("dev/char"));
+        Check(QDir().mkpath(folder));
+        Check(QFile::link(QFileInfo(Root() + QLatin1Char('/') + name).symLinkTarget(),
+            folder + QStringLiteral("/%1:%2").arg(major).arg(minor)));
     }
 
     // The device goes, as at an unplug: its entry and its devices tree.
