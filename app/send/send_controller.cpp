@@ -60,6 +60,14 @@ QString SendStoppedText(const TSendEnd& end)
         .arg(end.Total);
 }
 
+// The file's name gives way before the progress when the status line is short.
+TStatusText SendingStatus(const QString& file, const QString& progress)
+{
+    return TStatusText(QStringLiteral(" STATUS: Sending \""))
+        .AddName(QFileInfo(file).fileName())
+        .Add(QStringLiteral("\": ") + progress);
+}
+
 } // namespace
 
 TSendController::TSendController(TComm& comm, TPortSession& session, const TSendWidgets& widgets,
@@ -313,9 +321,9 @@ void TSendController::Progress(qint64 sent, qint64 total)
     const QString shown = FStatus.Shown();
     if (shown != FProgressStatus && shown != FStatus.PortText())
         return;
-    FProgressStatus
-        = QStringLiteral(" STATUS: Sending \"%1\": %2").arg(QFileInfo(file).fileName(), text);
-    FStatus.Show(FProgressStatus);
+    const TStatusText status = SendingStatus(file, text);
+    FProgressStatus = status.Text();
+    FStatus.Show(status);
     FProgressShown.start();
 }
 
@@ -327,9 +335,9 @@ void TSendController::ShowDraining(const TSendEnd& end)
     const QString shown = FStatus.Shown();
     if (shown != FProgressStatus && shown != FStatus.PortText())
         return;
-    FProgressStatus = QStringLiteral(" STATUS: Sending \"%1\": %2")
-                          .arg(QFileInfo(end.FileName).fileName(), text);
-    FStatus.Show(FProgressStatus);
+    const TStatusText status = SendingStatus(end.FileName, text);
+    FProgressStatus = status.Text();
+    FStatus.Show(status);
 }
 
 void TSendController::EndProgress()

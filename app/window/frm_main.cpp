@@ -283,18 +283,20 @@ void TFrmMain::ShowStatus()
     SetStatus(PortStatusText());
 }
 
-QString TFrmMain::PortStatusText() const
+TStatusText TFrmMain::PortStatusText() const
 {
     if (FSession->IsOpen())
-        return QStringLiteral(" STATUS: %1 Opened %2 %3 %4 %5")
-            .arg(ui->ComboBox1->currentText(), RateText(), ui->ComboBox3->currentText(),
-                ui->ComboBox4->currentText(), ui->ComboBox5->currentText());
+        return TStatusText(QStringLiteral(" STATUS: "))
+            .AddName(ui->ComboBox1->currentText())
+            .Add(QStringLiteral(" Opened %1 %2 %3 %4")
+                     .arg(RateText(), ui->ComboBox3->currentText(), ui->ComboBox4->currentText(),
+                         ui->ComboBox5->currentText()));
     return QStringLiteral(" STATUS: COM Port Closed");
 }
 
-void TFrmMain::SetStatus(const QString& text)
+void TFrmMain::SetStatus(const TStatusText& status)
 {
-    FStatus->Show(text);
+    FStatus->Show(status);
 }
 
 QString TFrmMain::StatusText() const
@@ -335,6 +337,8 @@ void TFrmMain::PlacePanel2Anchors()
     memo.setWidth(width - FMemo2RightGap - memo.x());
     ui->Memo2->setGeometry(memo);
     ui->BitBtn1->move(width - FExitRightOffset, ui->BitBtn1->y());
+    WidenStatusLine(
+        *ui->edStatus, FPanelShown ? TSidePanel::Width : 0, { ui->edRx, ui->edTx, ui->Button5 });
     // "More" sits in the middle of the free space between "Clear" and "Exit".
     const int gapLeft = ui->Button5->geometry().right() + 1;
     btnMore->move((gapLeft + ui->BitBtn1->x() - btnMore->width()) / 2, ui->Button5->y());

@@ -7,6 +7,7 @@
 #include "app/ports/port_identity.h"
 #include "app/receive/receive_decoder.h"
 #include "app/window/form_geometry.h"
+#include "app/window/status_line.h"
 #include "serial/comm.h"
 
 #include <QDateTime>
@@ -149,8 +150,8 @@ private:
     void BuildPaneTools();
     void ShowStatus();
     // What the status line says of the port when nothing else is to be told.
-    QString PortStatusText() const;
-    void SetStatus(const QString& text);
+    TStatusText PortStatusText() const;
+    void SetStatus(const TStatusText& status);
     void ShowRxNum();
     void SessionChanged(TPortState state);
     // A port session's received text starts and ends whole: at open, and at close or hang-up

@@ -149,8 +149,9 @@ void TFrmMain::LogFailed(int error)
     FLogCheck.stop();
     FLog->Close();
     FReceiveSection->SetLogging(false);
-    SetStatus(QStringLiteral(" STATUS: Logging stopped: could not write %1: %2")
-                  .arg(LogPath(), SystemReason(error)));
+    SetStatus(TStatusText(QStringLiteral(" STATUS: Logging stopped: could not write "))
+                  .AddName(LogPath())
+                  .Add(QStringLiteral(": ") + SystemReason(error)));
 }
 
 void TFrmMain::LogReceived(QByteArrayView bytes, TStampClock::time_point at)

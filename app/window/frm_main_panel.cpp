@@ -36,6 +36,7 @@ void TFrmMain::BuildSidePanel()
     btnMore->setObjectName(QStringLiteral("btnMore"));
     btnMore->resize(80, ui->Button5->height());
     FSidePanel = new TSidePanel(*this);
+    FSidePanel->KeepAbove(*ui->Panel2);
     FLineSection = new TLineSection(FSidePanel);
     FSidePanel->AddSection(FLineSection);
     FPortSection = new TPortSection(FSidePanel);
@@ -117,12 +118,14 @@ void TFrmMain::SetPanelShown(bool shown)
     const bool sized = !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
     const int width = this->width() + (shown ? TSidePanel::Width : -TSidePanel::Width);
     FPanelShown = shown;
-    // The base controls keep clear of the panel and keep their size as the window widens.
-    layout()->setContentsMargins(0, 0, shown ? TSidePanel::Width : 0, 0);
+    // The upper controls keep clear of the panel and keep their size as the window widens; the
+    // bottom row runs under it, and its status line takes the width.
+    ui->Panel1->layout()->setContentsMargins(0, 0, shown ? TSidePanel::Width : 0, 0);
     FSidePanel->setVisible(shown);
     UpdateLeastSize();
     if (sized)
         resize(width, height());
+    PlacePanel2Anchors();
     btnMore->setText(shown ? HidePanelCaption : ShowPanelCaption);
     FPanelAction->setText(shown ? QStringLiteral("\u00AB &Less") : QStringLiteral("M&ore \u00BB"));
     FLine->SetLampsShown(shown);

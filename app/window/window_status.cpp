@@ -4,9 +4,9 @@
 
 #include <QLineEdit>
 
-void TWindowStatus::Show(const QString& text)
+void TWindowStatus::Show(const TStatusText& status)
 {
-    ShowStatusText(FLine, text);
+    ShowStatusText(FLine, status);
 }
 
 QString TWindowStatus::Shown() const

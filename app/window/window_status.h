@@ -9,16 +9,16 @@ class QLineEdit;
 
 class TWindowStatus : public TStatusSink {
 public:
-    TWindowStatus(QLineEdit& line, std::function<QString()> portText)
+    TWindowStatus(QLineEdit& line, std::function<TStatusText()> portText)
         : FLine(line)
         , FPortText(std::move(portText))
     {
     }
-    void Show(const QString& text) override;
+    void Show(const TStatusText& status) override;
     QString Shown() const override;
-    QString PortText() const override { return FPortText(); }
+    TStatusText PortStatus() const override { return FPortText(); }
 
 private:
     QLineEdit& FLine;
-    std::function<QString()> FPortText;
+    std::function<TStatusText()> FPortText;
 };

@@ -2,9 +2,13 @@
 
 #include "window_fixture.h"
 
+#include "app/panel/side_panel.h"
 #include "app/window/application.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
 
 #include <fcntl.h>
 
@@ -85,7 +89,9 @@ TEST_F(WindowTest, OpenFailureShowsTheErrorBoxAndStaysClosed)
     EXPECT_TRUE(Ui().ImageOff->isVisible());
 }
 
-TEST_F(WindowTest, ALongPortPathIsElidedInTheMiddleWithTheWholeStatusAsTooltip)
+// The port's name gives way, the words after it stay whole; the whole status is in the tooltip
+// and Ctrl+C copies it; with the side panel shown the status line takes the panel's width.
+TEST_F(WindowTest, ALongPortPathGivesWayToTheWordsAfterIt)
 {
     MakeWindow();
     TPtyMaster pty;
@@ -99,11 +105,34 @@ TEST_F(WindowTest, ALongPortPathIsElidedInTheMiddleWithTheWholeStatusAsTooltip)
     const QString whole = QStringLiteral(" STATUS: %1 Opened 9600 None 8 1").arg(link);
     EXPECT_EQ(Window().StatusText(), whole);
     EXPECT_EQ(Ui().edStatus->toolTip(), whole);
-    const QString shown = Ui().edStatus->text();
-    EXPECT_TRUE(shown.startsWith(QStringLiteral(" STATUS: "))) << shown.toStdString();
-    EXPECT_TRUE(shown.endsWith(QStringLiteral("None 8 1"))) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
-    EXPECT_LE(Ui().edStatus->fontMetrics().horizontalAdvance(shown), Ui().edStatus->width());
+    QLineEdit* status = Ui().edStatus;
+    // At the default width the port keeps only the end of its name.
+    const QString start = QStringLiteral(" STATUS: \u2026");
+    const QString words = QStringLiteral(" Opened 9600 None 8 1");
+    const QString shown = status->text();
+    ASSERT_TRUE(shown.startsWith(start) && shown.endsWith(words)) << shown.toStdString();
+    const QString end = shown.sliced(start.size(), shown.size() - start.size() - words.size());
+    EXPECT_GE(end.size(), 4);
+    EXPECT_TRUE(link.endsWith(end)) << shown.toStdString();
+    EXPECT_LE(status->fontMetrics().horizontalAdvance(shown), status->width());
+
+    QGuiApplication::clipboard()->clear();
+    status->setFocus();
+    status->selectAll();
+    QTest::keyClick(status, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), whole);
+
+    const int width = status->width();
+    const QPoint rx = Ui().edRx->pos();
+    Window().SetPanelShown(true);
+    ASSERT_TRUE(WaitFor([&] { return status->width() == width + TSidePanel::Width; }));
+    EXPECT_EQ(Ui().edRx->pos(), rx + QPoint(TSidePanel::Width, 0));
+    EXPECT_GT(status->text().size(), shown.size());
+    EXPECT_TRUE(status->text().endsWith(words));
+    Window().SetPanelShown(false);
+    ASSERT_TRUE(WaitFor([&] { return status->width() == width; }));
+    EXPECT_EQ(Ui().edRx->pos(), rx);
+    EXPECT_EQ(status->text(), shown);
 }
 
 TEST_F(WindowTest, TimerFollowsAutoSendAtEachTransition)

@@ -1,9 +1,11 @@
 // The side panel: hidden at first, shown and hidden by "More" and by the system menu, widening
-// the window so the base part keeps its size; its sections in the window's look and reach.
+// the window so the upper part keeps its size and the bottom row runs under the panel; its
+// sections in the window's look and reach, each brought into view by its link.
 
 #include "app/panel/side_panel.h"
 #include "window_fixture.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -91,19 +93,22 @@ TEST_F(PanelTest, ShowingWidensTheWindowAndKeepsTheBasePart)
     EXPECT_EQ(Window().size(), before.Window + QSize(TSidePanel::Width, 0));
     EXPECT_EQ(Window().minimumSize(), before.Least + QSize(TSidePanel::Width, 0));
     const TBaseGeometry shown = Base();
-    EXPECT_EQ(shown.Panel1, before.Panel1);
-    EXPECT_EQ(shown.Panel2, before.Panel2);
+    const int w = TSidePanel::Width;
     EXPECT_EQ(shown.Memo1, before.Memo1);
-    EXPECT_EQ(shown.Memo2, before.Memo2);
-    EXPECT_EQ(shown.Exit, before.Exit);
-    EXPECT_EQ(Panel()->geometry(), QRect(733, 0, TSidePanel::Width, 424));
+    // The bottom row spans the window under the panel: the send pane and the status line take
+    // the panel's width, Exit keeps to the right edge.
+    EXPECT_EQ(shown.Panel2, before.Panel2.adjusted(0, 0, w, 0));
+    EXPECT_EQ(shown.Memo2, before.Memo2.adjusted(0, 0, w, 0));
+    EXPECT_EQ(shown.Exit, before.Exit.translated(w, 0));
+    EXPECT_EQ(shown.Clear, before.Clear.translated(w, 0));
+    EXPECT_EQ(Panel()->geometry(), QRect(733, 0, w, before.Panel2.top()));
     EXPECT_EQ(More()->text(), QStringLiteral("\u00AB &Less"));
 
     // Growing the window grows the receive pane; the panel keeps to the right edge.
     Window().resize(Window().width() + 50, Window().height() + 30);
     QTest::qWait(0);
     EXPECT_EQ(Ui().Memo1->size(), before.Memo1.size() + QSize(50, 30));
-    EXPECT_EQ(Panel()->geometry(), QRect(783, 0, TSidePanel::Width, 454));
+    EXPECT_EQ(Panel()->geometry(), QRect(783, 0, w, before.Panel2.top() + 30));
     Window().resize(before.Window + QSize(TSidePanel::Width, 0));
 
     QTest::mouseClick(More(), Qt::LeftButton);
@@ -113,7 +118,11 @@ TEST_F(PanelTest, ShowingWidensTheWindowAndKeepsTheBasePart)
     EXPECT_EQ(hidden.Window, before.Window);
     EXPECT_EQ(hidden.Least, before.Least);
     EXPECT_EQ(hidden.Memo1, before.Memo1);
+    EXPECT_EQ(hidden.Panel1, before.Panel1);
     EXPECT_EQ(hidden.Panel2, before.Panel2);
+    EXPECT_EQ(hidden.Memo2, before.Memo2);
+    EXPECT_EQ(hidden.Exit, before.Exit);
+    EXPECT_EQ(hidden.Clear, before.Clear);
     EXPECT_EQ(More()->text(), QStringLiteral("&More \u00BB"));
 }
 
@@ -180,6 +189,7 @@ TEST_F(PanelTest, SectionsTakeTheWindowsLookAndNewOnesGoBelow)
     auto* port = TFormControls::Find<QGroupBox>(Window(), "gbPort");
     EXPECT_EQ(line->title(), QStringLiteral("Line"));
     EXPECT_EQ(port->title(), QStringLiteral("Port"));
+    EXPECT_EQ(Panel()->LinkTo(line)->text(), QStringLiteral("Line"));
     EXPECT_EQ(line->font().family(), QStringLiteral("SimSun"));
     EXPECT_EQ(line->font().pixelSize(), 12);
     EXPECT_LT(line->mapTo(Panel(), QPoint()).y(), port->mapTo(Panel(), QPoint()).y());
@@ -193,6 +203,8 @@ TEST_F(PanelTest, SectionsTakeTheWindowsLookAndNewOnesGoBelow)
     EXPECT_TRUE(extra->isVisible());
     EXPECT_LT(port->mapTo(Panel(), QPoint()).y(), extra->mapTo(Panel(), QPoint()).y());
     EXPECT_EQ(extra->font().family(), QStringLiteral("SimSun"));
+    ASSERT_NE(Panel()->LinkTo(extra), nullptr);
+    EXPECT_TRUE(Panel()->LinkTo(extra)->isVisible());
 
     // The window's colour shows between the sections (the column may be taller than the
     // window, so there may be nothing below them).
@@ -220,4 +232,59 @@ TEST_F(PanelTest, EverySectionFitsBesideTheScrollBar)
             << " wide, the scroll bar "
             << (scroll->verticalScrollBar()->isVisible() ? "shown" : "hidden");
     }
+}
+
+// At the default size every section's controls come into view by the section's link, which then
+// marks it, and by the keyboard: Tab scrolls the column to the control it reaches.
+TEST_F(PanelTest, EverySectionsControlsCanBeBroughtIntoView)
+{
+    MakeWindow();
+    Window().SetPanelShown(true);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+    ASSERT_EQ(Window().size(), QSize(733 + TSidePanel::Width, 424));
+    auto* scroll = Panel()->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const QRect viewport = scroll->viewport()->rect();
+    const auto inView = [&](QWidget* control) {
+        return viewport.contains(
+            QRect(control->mapTo(scroll->viewport(), QPoint()), control->size()));
+    };
+    // The column is taller than its view, so reaching a section is the point.
+    ASSERT_GT(scroll->widget()->height(), viewport.height());
+    const char* names[] = { "gbLine", "gbPort", "gbReceive", "gbSend" };
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        auto* section = TFormControls::Find<QGroupBox>(Window(), name);
+        QAbstractButton* link = Panel()->LinkTo(section);
+        ASSERT_NE(link, nullptr);
+        ASSERT_TRUE(link->isVisible());
+        QTest::mouseClick(link, Qt::LeftButton);
+        EXPECT_TRUE(inView(section))
+            << "the section is " << section->height() << " high, the view " << viewport.height();
+        for (QWidget* control : section->findChildren<QWidget*>()) {
+            if (control->isVisibleTo(section)) {
+                EXPECT_TRUE(inView(control)) << control->objectName().toStdString();
+            }
+        }
+        for (const char* other : names)
+            EXPECT_EQ(Panel()->LinkTo(TFormControls::Find<QGroupBox>(Window(), other))->isChecked(),
+                other == name)
+                << other;
+    }
+
+    QTest::mouseClick(
+        Panel()->LinkTo(TFormControls::Find<QGroupBox>(Window(), "gbLine")), Qt::LeftButton);
+    auto* last = TFormControls::Find<QWidget>(Window(), "spLineDelay");
+    ASSERT_FALSE(inView(last));
+    TFormControls::Find<QWidget>(Window(), "spCharDelay")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(FocusName(), QStringLiteral("spLineDelay"));
+    EXPECT_TRUE(inView(last));
+
+    // A mnemonic too.
+    auto* flow = TFormControls::Find<QWidget>(Window(), "cmbFlow");
+    ASSERT_FALSE(inView(flow));
+    QTest::keyClick(&Window(), Qt::Key_F, Qt::AltModifier);
+    EXPECT_EQ(FocusName(), QStringLiteral("cmbFlow"));
+    EXPECT_TRUE(inView(flow));
 }
