@@ -56,6 +56,7 @@ TSidePanel::TSidePanel(QWidget& window)
     FSections->setSpacing(6);
     FSections->addStretch(1);
     FScroll->setWidget(content);
+    content->installEventFilter(this);
     outer->addWidget(FScroll, 1);
     connect(
         FScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &TSidePanel::MarkCurrent);
@@ -145,6 +146,9 @@ bool TSidePanel::eventFilter(QObject* watched, QEvent* event)
     const bool placed = event->type() == QEvent::Resize || event->type() == QEvent::Move;
     if ((watched == &FWindow || watched == FBottom) && placed)
         Place();
+    // The sections have their places only once the column is laid out.
+    if (watched == FScroll->widget() && event->type() == QEvent::Resize)
+        MarkCurrent();
     return QFrame::eventFilter(watched, event);
 }
 

@@ -252,6 +252,8 @@ TEST_F(PanelTest, EverySectionsControlsCanBeBroughtIntoView)
     // The column is taller than its view, so reaching a section is the point.
     ASSERT_GT(scroll->widget()->height(), viewport.height());
     const char* names[] = { "gbLine", "gbPort", "gbReceive", "gbSend" };
+    EXPECT_TRUE(Panel()->LinkTo(TFormControls::Find<QGroupBox>(Window(), "gbLine"))->isChecked())
+        << "at first the column shows its first section";
     for (const char* name : names) {
         SCOPED_TRACE(name);
         auto* section = TFormControls::Find<QGroupBox>(Window(), name);
