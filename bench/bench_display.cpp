@@ -13,6 +13,7 @@
 // With VANDREL_BENCH_PANEL=1 the window shows its side panel, lamps live.
 
 #include "app/dialogs/dialogs.h"
+#include "app/log/log_controller.h"
 #include "app/receive/receive_decoder.h"
 #include "app/window/frm_main.h"
 #include "support/form_controls.h"
@@ -178,8 +179,8 @@ TRun Measure(const TCase& c, qsizetype bytes)
     QTemporaryDir logFolder;
     const QString logPath = logFolder.filePath(QStringLiteral("bench.log"));
     if (c.Log) {
-        window.SetLogPath(logPath);
-        window.SetLogging(true);
+        window.Log().SetLogPath(logPath);
+        window.Log().SetLogging(true);
     }
     window.SetTimestamps(c.Stamps);
     window.btnSwitchClick();

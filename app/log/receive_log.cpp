@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -11,6 +14,18 @@ namespace {
 // file is never more than a fraction of a second behind the line.
 constexpr qsizetype BatchBytes = 256 * 1024;
 constexpr auto BatchWait = std::chrono::milliseconds(200);
+// A writer waiting for room looks this often whether logging has failed meanwhile.
+constexpr int RoomPollMs = 20;
+
+// A pipe whose reader went away answers a write with SIGPIPE, which would end the program; on
+// the writer's thread it stays pending and the write fails with EPIPE instead.
+void BlockBrokenPipe()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
 
 } // namespace
 
@@ -23,17 +38,22 @@ int TReceiveLog::Open(const QString& path)
 {
     Close();
     const QByteArray name = path.toLocal8Bit();
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd
+        = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0)
         return errno;
     FPath = path;
     FFd = fd;
     FFailure = 0;
     FStop = false;
+    FWriterDone = false;
     FPending.clear();
     FFileNonEmpty = ::lseek(fd, 0, SEEK_END) > 0;
     StartStream();
-    FWriter = std::thread([this] { Run(); });
+    FWriter = std::thread([this] {
+        BlockBrokenPipe();
+        Run();
+    });
     return 0;
 }
 
@@ -42,10 +62,20 @@ void TReceiveLog::Close()
     if (FFd < 0)
         return;
     {
-        std::lock_guard lock(FLock);
+        std::unique_lock lock(FLock);
         FStop = true;
+        FWake.notify_one();
+        // A writer that makes progress, or waits on the disk, finishes; one stuck on a reader
+        // that takes nothing is told to give up, and notices within RoomPollMs.
+        qint64 seen = FWritten.load();
+        while (!FDone.wait_for(lock, CloseGrace, [this] { return FWriterDone; })) {
+            if (FWaitingForRoom.load() && FWritten.load() == seen) {
+                Fail(ETIMEDOUT);
+                break;
+            }
+            seen = FWritten.load();
+        }
     }
-    FWake.notify_one();
     FWriter.join();
     ::close(FFd);
     FFd = -1;
@@ -72,6 +102,11 @@ void TReceiveLog::Append(QByteArrayView bytes, TStampClock::time_point at)
     bool wake = false;
     {
         std::lock_guard lock(FLock);
+        if (FPending.size() + bytes.size() > MaxPending) {
+            Fail(ENOBUFS);
+            FPending.clear();
+            return;
+        }
         if (FStamps == TLogStamps::None)
             FPending.append(bytes);
         else
@@ -118,9 +153,29 @@ void TReceiveLog::Run()
         if (!batch.isEmpty() && FFailure.load() == 0)
             WriteAll(batch);
         lock.lock();
-        if (stop && FPending.isEmpty())
+        if (stop && (FPending.isEmpty() || FFailure.load() != 0)) {
+            FWriterDone = true;
+            FDone.notify_one();
             return;
+        }
     }
+}
+
+void TReceiveLog::Fail(int error)
+{
+    int none = 0;
+    FFailure.compare_exchange_strong(none, error);
+}
+
+bool TReceiveLog::WaitForRoom()
+{
+    pollfd room { FFd, POLLOUT, 0 };
+    FWaitingForRoom = true;
+    bool ready = false;
+    while (!ready && FFailure.load() == 0)
+        ready = ::poll(&room, 1, RoomPollMs) > 0;
+    FWaitingForRoom = false;
+    return ready;
 }
 
 bool TReceiveLog::WriteAll(const QByteArray& bytes)
@@ -131,12 +186,18 @@ bool TReceiveLog::WriteAll(const QByteArray& bytes)
         const ssize_t n = ::write(FFd, p, static_cast<size_t>(left));
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!WaitForRoom())
+                return false;
+            continue;
+        }
         if (n <= 0) {
-            FFailure = n < 0 ? errno : ENOSPC;
+            Fail(n < 0 ? errno : ENOSPC);
             return false;
         }
         p += n;
         left -= n;
+        FWritten += n;
     }
     return true;
 }

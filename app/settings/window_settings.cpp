@@ -1,5 +1,6 @@
 #include "app/settings/window_settings.h"
 
+#include "app/log/log_controller.h"
 #include "app/panel/line_controller.h"
 #include "app/panel/line_section.h"
 #include "app/panel/port_section.h"
@@ -173,12 +174,12 @@ void TWindowSettings::ApplyChoices(const TRememberedSettings& start)
 void TWindowSettings::ApplyReceive(const TRememberedSettings& start)
 {
     // After the save folder, where a default log name goes.
-    FWindow.SetLogPath(start.LogFile);
+    FWindow.Log().SetLogPath(start.LogFile);
     FWindow.SetTimestamps(start.Timestamps);
     FWindow.SetPacketGapMs(start.PacketGapMs);
     FWindow.SetShowSent(start.ShowSent);
     FWindow.SetAutoClearRows(start.AutoClearRows);
-    FWindow.SetLogging(start.Logging);
+    FWindow.Log().SetLogging(start.Logging);
 }
 
 void TWindowSettings::ApplyWindow(const TRememberedSettings& start)
@@ -256,9 +257,9 @@ void TWindowSettings::FollowReceive()
     TReceiveSection* section = FControls->gbReceive;
     TFrmMain& w = FWindow;
     Follow(section, &TReceiveSection::LoggingClicked,
-        [&w](TRememberedSettings& s) { s.Logging = w.Logging(); });
+        [&w](TRememberedSettings& s) { s.Logging = w.Log().Logging(); });
     Follow(section, &TReceiveSection::LogPathClicked,
-        [&w](TRememberedSettings& s) { s.LogFile = w.ChosenLogPath(); });
+        [&w](TRememberedSettings& s) { s.LogFile = w.Log().ChosenLogPath(); });
     Follow(section, &TReceiveSection::TimestampsClicked,
         [&w](TRememberedSettings& s) { s.Timestamps = w.Timestamps(); });
     Follow(section, &TReceiveSection::PacketGapChanged,

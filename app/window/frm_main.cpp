@@ -3,7 +3,7 @@
 #include "app/window/frm_main.h"
 
 #include "app/dialogs/dialogs.h"
-#include "app/log/receive_log.h"
+#include "app/log/log_controller.h"
 #include "app/panel/line_controller.h"
 #include "app/panel/line_section.h"
 #include "app/panel/side_panel.h"
@@ -272,7 +272,7 @@ void TFrmMain::SessionChanged(TPortState state)
     ui->ImageOn->setVisible(open);
     if (open) {
         PanelPortOpened();
-        LogPortOpened();
+        FLog->PortOpened();
     } else {
         PanelPortClosed();
     }

@@ -42,7 +42,8 @@ class TSendSection;
 class TLineSection;
 class TPortBox;
 class TPortSection;
-class TReceiveLog;
+class TLogController;
+enum class TLogStamps : uint8_t;
 class TReceiveSection;
 class TReconnectWatch;
 class TSidePanel;
@@ -114,16 +115,8 @@ public:
     // caller.
     QMenu* CreatePaneMenu(QWidget* parent);
 
-    // The "Receive" section: the continuous log, stamps, echo and the pane's row bound. Setters
-    // act as the user's change would. The log is written while the port is open and the box is
-    // ticked; a path set here is kept when the box is ticked, else each tick takes a fresh
-    // default name in the save folder.
-    bool Logging() const;
-    void SetLogging(bool on);
-    QString LogPath() const;
-    // The path the user chose, empty while the default name is used.
-    QString ChosenLogPath() const { return FLogPathChosen ? LogPath() : QString(); }
-    void SetLogPath(const QString& path);
+    // The "Receive" section. Setters act as the user's change would.
+    TLogController& Log() { return *FLog; }
     bool Timestamps() const;
     void SetTimestamps(bool on);
     int PacketGapMs() const;
@@ -132,8 +125,6 @@ public:
     void SetShowSent(bool on);
     int AutoClearRows() const;
     void SetAutoClearRows(int rows);
-    void cbLogClick();
-    void btnLogPathClick();
     // "Show sent": the bytes just handed to the port, after every conversion, shown in the pane
     // in their own colour; not received, so neither counted nor logged.
     void EchoSent(QByteArrayView bytes);
@@ -184,16 +175,9 @@ private:
     void ShowPortDescription();
     QString RateText() const;
 
-    // The log and the pane's stamps (frm_main_log.cpp).
+    // The "Receive" section and the pane's stamps (frm_main_stamps.cpp).
     void BuildReceiveSection();
-    QString DefaultLogPath() const;
-    void StartLog();
-    void StopLog();
-    void LogPortOpened();
-    void LogSessionDrained();
-    void CheckLog();
-    void LogFailed(int error);
-    void LogReceived(QByteArrayView bytes, TStampClock::time_point at);
+    TLogStamps LogStamps() const;
     void ShowDecoded(TStampClock::time_point at);
     void ShowHex(QByteArrayView bytes, TStampClock::time_point at);
 
@@ -213,6 +197,8 @@ private:
     TReceiveTextDecoder FDecoder;
     TDecodedText FDecoded;
     bool FDecoderInUse = false;
+    TReceiveTextDecoder FEchoDecoder;
+    TDecodedText FEchoed;
     bool FSessionDraining = false; // a closed session's last blocks still wait in the queue
     bool FBaudTyping = false;
 
@@ -226,9 +212,7 @@ private:
     TLineSection* FLineSection = nullptr;
     TPortSection* FPortSection = nullptr;
     TReceiveSection* FReceiveSection = nullptr;
-    std::unique_ptr<TReceiveLog> FLog;
-    bool FLogPathChosen = false;
-    QTimer FLogCheck;
+    std::unique_ptr<TLogController> FLog;
     TStampFormatter FStampFormatter;
     TPacketGap FPanePackets;
     bool FLastShownHex = false;

@@ -2,6 +2,7 @@
 
 #include "app/window/frm_main.h"
 
+#include "app/log/log_controller.h"
 #include "app/send/send_controller.h"
 
 #include "ui_frm_main.h"
@@ -17,7 +18,7 @@ constexpr int DrainCheckMs = 10;
 
 void TFrmMain::Comm1ReceiveData(QByteArrayView bytes, TStampClock::time_point at)
 {
-    LogReceived(bytes, at);
+    FLog->Received(bytes, at, LogStamps(), PacketGapMs());
     if (ui->cbAutoClean->isChecked() && ui->Memo1->DisplayedRowCount() > AutoClearRows())
         ui->Memo1->Clear();
     const bool asText = FShowText && !ui->cbRecHex->isChecked();
@@ -47,11 +48,10 @@ void TFrmMain::EchoSent(QByteArrayView bytes)
     if (ui->cbRecHex->isChecked()) {
         ui->Memo1->AppendHex(bytes);
     } else {
-        TReceiveTextDecoder decoder;
-        TDecodedText text;
-        decoder.Decode(bytes, text);
-        ui->Memo1->AppendDecoded(text);
-        ui->Memo1->AppendText(decoder.Flush());
+        // One decoder for the session's sends: a paced send hands over a byte at a time, and a
+        // CR LF or a character cut between two hand-overs must still echo whole.
+        FEchoDecoder.Decode(bytes, FEchoed);
+        ui->Memo1->AppendDecoded(FEchoed);
     }
     ui->Memo1->MarkSent(from, ui->Memo1->TextLength());
 }
@@ -80,7 +80,7 @@ void TFrmMain::FlushDecoderWhenDrained()
     }
     FSessionDraining = false;
     FlushDecoder();
-    LogSessionDrained();
+    FLog->SessionDrained();
 }
 
 // Held bytes of an unfinished character show as U+FFFD, where text display showed the bytes
@@ -92,6 +92,13 @@ void TFrmMain::FlushDecoder()
         ui->Memo1->AppendText(held);
     FDecoder.Reset();
     FDecoderInUse = false;
+    const qsizetype from = ui->Memo1->TextLength();
+    const QString heldSent = FEchoDecoder.Flush();
+    if (FShowText && !heldSent.isEmpty()) {
+        ui->Memo1->AppendText(heldSent);
+        ui->Memo1->MarkSent(from, ui->Memo1->TextLength());
+    }
+    FEchoDecoder.Reset();
 }
 
 void TFrmMain::btnStopShowClick()

@@ -7,9 +7,16 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
+#include <poll.h>
 #include <random>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -177,4 +184,103 @@ TEST_F(ReceiveLogTest, AFolderThatIsGoneFailsToOpenWithItsReason)
     EXPECT_EQ(FLog.Open(FDir.filePath(QStringLiteral("gone/Log.txt"))), ENOENT);
     EXPECT_FALSE(FLog.IsOpen());
     FLog.Append("ignored", At(1, 0, 0, 0)); // closed: nothing happens
+}
+
+// A log to a named pipe: opening never waits for a reader, and a reader that stops or goes away
+// ends logging with its reason instead of stalling the window or growing memory.
+class ReceiveLogPipeTest : public ReceiveLogTest {
+protected:
+    void SetUp() override
+    {
+        ReceiveLogTest::SetUp();
+        ASSERT_EQ(::mkfifo(Fifo().toLocal8Bit().constData(), 0600), 0);
+    }
+    void TearDown() override
+    {
+        if (FReader >= 0)
+            ::close(FReader);
+    }
+    QString Fifo() const { return FDir.filePath(QStringLiteral("pipe")); }
+    void OpenReader()
+    {
+        FReader = ::open(Fifo().toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(FReader, 0);
+    }
+    // Reads what the pipe holds now.
+    QByteArray Drain()
+    {
+        QByteArray got;
+        char buffer[65536];
+        ssize_t n;
+        while ((n = ::read(FReader, buffer, sizeof buffer)) > 0)
+            got.append(buffer, n);
+        return got;
+    }
+    int FReader = -1;
+};
+
+TEST_F(ReceiveLogPipeTest, APipeWithoutAReaderFailsToOpenAtOnce)
+{
+    EXPECT_EQ(FLog.Open(Fifo()), ENXIO);
+    EXPECT_FALSE(FLog.IsOpen());
+}
+
+TEST_F(ReceiveLogPipeTest, AReaderThatStopsEndsLoggingAtTheBoundAndCloseDoesNotWaitForIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenReader());
+    ASSERT_EQ(FLog.Open(Fifo()), 0);
+    const QByteArray block(1024 * 1024, 'x');
+    // The writer may hold one batch of up to the bound besides what waits for it.
+    for (qsizetype sent = 0; sent <= 2 * TReceiveLog::MaxPending + 2 * block.size();
+         sent += block.size())
+        FLog.Append(block, At(1, 0, 0, 0));
+    EXPECT_EQ(FLog.Failure(), ENOBUFS);
+    FLog.Close(); // returns although the reader never takes the rest
+    EXPECT_FALSE(FLog.IsOpen());
+    EXPECT_EQ(FLog.Failure(), ENOBUFS) << "the first failure is the one kept";
+}
+
+TEST_F(ReceiveLogPipeTest, CloseDropsWhatAStoppedReaderLeavesAndSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenReader());
+    ASSERT_EQ(FLog.Open(Fifo()), 0);
+    FLog.Append(QByteArray(1024 * 1024, 'y'), At(1, 0, 0, 0)); // more than the pipe holds
+    FLog.Close();
+    EXPECT_EQ(FLog.Failure(), ETIMEDOUT);
+    EXPECT_TRUE(Drain().startsWith("yyyy")) << "what the pipe took stays";
+}
+
+TEST_F(ReceiveLogPipeTest, AReaderThatKeepsReadingGetsEveryByteAtClose)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenReader());
+    ASSERT_EQ(FLog.Open(Fifo()), 0);
+    const QByteArray data = Binary(3 * 1024 * 1024);
+    std::atomic<bool> closed = false;
+    QByteArray got;
+    std::thread reader([&] {
+        for (bool last = false; !last;) {
+            last = closed.load();
+            pollfd ready { FReader, POLLIN, 0 };
+            ::poll(&ready, 1, 10);
+            got += Drain();
+        }
+    });
+    FLog.Append(data, At(1, 0, 0, 0));
+    FLog.Close();
+    closed = true;
+    reader.join();
+    got += Drain();
+    EXPECT_EQ(FLog.Failure(), 0);
+    EXPECT_TRUE(got == data) << got.size() << " of " << data.size();
+}
+
+TEST_F(ReceiveLogPipeTest, AReaderThatGoesAwayFailsTheWriteWithoutEndingTheProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenReader());
+    ASSERT_EQ(FLog.Open(Fifo()), 0);
+    ::close(FReader);
+    FReader = -1;
+    FLog.Append("after the reader went", At(1, 0, 0, 0));
+    FLog.Close();
+    EXPECT_EQ(FLog.Failure(), EPIPE);
 }

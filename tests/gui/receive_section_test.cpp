@@ -4,6 +4,7 @@
 #include "window_fixture.h"
 
 #include "app/files/save_data.h"
+#include "app/log/log_controller.h"
 #include "app/panel/receive_section.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QTime>
 
 #include <random>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -101,7 +103,7 @@ protected:
 TEST_F(ReceiveSectionTest, EverythingIsOffAtFirst)
 {
     Make();
-    EXPECT_FALSE(Window().Logging());
+    EXPECT_FALSE(Window().Log().Logging());
     EXPECT_FALSE(Window().Timestamps());
     EXPECT_FALSE(Window().ShowSent());
     EXPECT_EQ(Window().PacketGapMs(), 20);
@@ -110,7 +112,8 @@ TEST_F(ReceiveSectionTest, EverythingIsOffAtFirst)
     EXPECT_EQ(Control<QSpinBox>("sePacketGap")->maximum(), 10000);
     EXPECT_EQ(Control<QSpinBox>("seAutoClearRows")->minimum(), 10);
     EXPECT_EQ(Control<QSpinBox>("seAutoClearRows")->maximum(), 1000000);
-    EXPECT_EQ(Window().LogPath(), DefaultLog()) << "the default name, from the window's clock";
+    EXPECT_EQ(Window().Log().LogPath(), DefaultLog())
+        << "the default name, from the window's clock";
     EXPECT_TRUE(Control<QLineEdit>("edLogPath")->isReadOnly());
 }
 
@@ -122,7 +125,7 @@ TEST_F(ReceiveSectionTest, LogEqualsWhatWasSentThroughAFloodStopShowHexClearAndA
     FNow = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
     ASSERT_NO_FATAL_FAILURE(Tick("cbLog"));
     const QString path = FHome.path() + QStringLiteral("/COMRec/Log-260102-030405.txt");
-    EXPECT_EQ(Window().LogPath(), path) << "ticking takes a fresh default name";
+    EXPECT_EQ(Window().Log().LogPath(), path) << "ticking takes a fresh default name";
     ASSERT_NO_FATAL_FAILURE(Open());
     QByteArray sent;
     const auto arrive = [&](const QByteArray& bytes) {
@@ -143,7 +146,7 @@ TEST_F(ReceiveSectionTest, LogEqualsWhatWasSentThroughAFloodStopShowHexClearAndA
     ASSERT_TRUE(WaitFor([&] { return !HeldOpen(path); })) << "closed at the hang-up";
     EXPECT_TRUE(FileBytes(path) == sent);
     EXPECT_EQ(Window().RXNum(), sent.size());
-    EXPECT_TRUE(Window().Logging()) << "logging goes on at the next opening";
+    EXPECT_TRUE(Window().Log().Logging()) << "logging goes on at the next opening";
 }
 
 TEST_F(ReceiveSectionTest, AnExistingLogIsAppendedToAndAChosenFileIsKept)
@@ -158,10 +161,10 @@ TEST_F(ReceiveSectionTest, AnExistingLogIsAppendedToAndAChosenFileIsKept)
     FDialogs.NextSaveFile = path;
     QTest::mouseClick(Control<QPushButton>("btnLogPath"), Qt::LeftButton);
     EXPECT_EQ(FDialogs.LastSaveStart, DefaultLog());
-    EXPECT_EQ(Window().LogPath(), path);
-    EXPECT_EQ(Window().ChosenLogPath(), path);
+    EXPECT_EQ(Window().Log().LogPath(), path);
+    EXPECT_EQ(Window().Log().ChosenLogPath(), path);
     ASSERT_NO_FATAL_FAILURE(Tick("cbLog"));
-    EXPECT_EQ(Window().LogPath(), path) << "a chosen file is kept when the box is ticked";
+    EXPECT_EQ(Window().Log().LogPath(), path) << "a chosen file is kept when the box is ticked";
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(Arrive("one"));
     EXPECT_TRUE(HeldOpen(path));
@@ -189,13 +192,16 @@ TEST_F(ReceiveSectionTest, AFailingLogSaysSoOnceAndReceptionGoesOn)
         { QStringLiteral("/dev/full"), QStringLiteral("No space left on device") },
         { FHome.filePath(QStringLiteral("gone/deeper/log.txt")),
             QStringLiteral("No such file or directory") },
+        { FHome.filePath(QStringLiteral("pipe")),
+            QStringLiteral("no program is reading that pipe") },
     };
+    ASSERT_EQ(::mkfifo(FHome.filePath(QStringLiteral("pipe")).toLocal8Bit().constData(), 0600), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         Make();
         Ui().cbAutoClean->setChecked(false);
         ASSERT_NO_FATAL_FAILURE(Open());
-        Window().SetLogPath(c.path);
+        Window().Log().SetLogPath(c.path);
         // A folder that is not there fails at once; the full device at the first write.
         auto* box = Control<QCheckBox>("cbLog");
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
@@ -204,7 +210,7 @@ TEST_F(ReceiveSectionTest, AFailingLogSaysSoOnceAndReceptionGoesOn)
                                  .arg(c.path, c.reason);
         ASSERT_TRUE(WaitFor([&] { return Window().StatusText() == said; }))
             << Window().StatusText().toStdString();
-        EXPECT_FALSE(Window().Logging());
+        EXPECT_FALSE(Window().Log().Logging());
         ASSERT_NO_FATAL_FAILURE(Arrive("def"));
         EXPECT_EQ(Pane(), QStringLiteral("abcdef"));
         EXPECT_EQ(Ui().edRx->text(), QStringLiteral("Rx:6"));
@@ -286,6 +292,43 @@ TEST_F(ReceiveSectionTest, TheLogTakesTheSameStampsAsThePane)
     })) << logged.toStdString();
     // The pane shows one '\n' for each CR LF the log keeps.
     EXPECT_EQ(QString(logged).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), pane);
+}
+
+// A log that cannot be opened when the port opens is said after "Opened", and stays said.
+TEST_F(ReceiveSectionTest, ALogThatCannotBeOpenedAtOpeningIsSaidAfterOpened)
+{
+    Make();
+    Window().Log().SetLogPath(FHome.path()); // a folder
+    ASSERT_NO_FATAL_FAILURE(Tick("cbLog"));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const QString said = QStringLiteral(" STATUS: Logging stopped: could not write %1: %2")
+                             .arg(FHome.path(), QStringLiteral("Is a directory"));
+    ASSERT_TRUE(WaitFor([&] { return Window().StatusText() == said; }))
+        << Window().StatusText().toStdString();
+    ASSERT_NO_FATAL_FAILURE(Arrive("abc"));
+    EXPECT_EQ(Window().StatusText(), said);
+    EXPECT_FALSE(Window().Log().Logging());
+}
+
+// Sends are handed over in pieces (a byte at a time when paced, 64 KiB cuts otherwise); the echo
+// is the text whatever the cut.
+TEST_F(ReceiveSectionTest, TheEchoOfATextCutAnywhereIsTheText)
+{
+    Make();
+    Ui().cbAutoClean->setChecked(false);
+    ASSERT_NO_FATAL_FAILURE(Tick("cbShowSent"));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const QByteArray text = "a\r\n\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\r\r\nz\n";
+    const QString shown = QString::fromUtf8(text)
+                              .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                              .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        QTest::mouseClick(Ui().Button6, Qt::LeftButton);
+        Window().EchoSent(QByteArrayView(text).first(cut));
+        Window().EchoSent(QByteArrayView(text).sliced(cut));
+        EXPECT_EQ(Pane(), shown);
+    }
 }
 
 TEST_F(ReceiveSectionTest, SentBytesShowInTheirColourAndAreNeitherCountedNorLogged)

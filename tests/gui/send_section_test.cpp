@@ -228,6 +228,29 @@ TEST_F(SendSectionTest, PacedFileArrivesWholeWithProgressThatEnds)
     ASSERT_TRUE(WaitFor([&] { return Window().StatusText() == opened; }));
 }
 
+// A paced send hands the port one byte at a time; its echo still shows each CR LF as one line
+// break and each character whole.
+TEST_F(SendSectionTest, TheEchoOfAPacedSendEqualsItsText)
+{
+    Open();
+    Ui().cbAutoClean->setChecked(false);
+    Find<QCheckBox>("cbShowSent")->click();
+    SetDelays(1, 0);
+    ClickSendFile(WriteFile(QStringLiteral("utf8.txt"),
+        "Gr\xC3\xBC\xC3\x9F"
+        "e\r\n\xE6\xB8\xA9 23.5\xC2\xB0"
+        "C\r\nend"));
+    const QByteArray sent = ReadPaced(27);
+    ASSERT_EQ(sent,
+        QByteArray("Gr\xC3\xBC\xC3\x9F"
+                   "e\r\n\xE6\xB8\xA9 23.5\xC2\xB0"
+                   "C\r\nend\r\n"));
+    const QString shown
+        = QString::fromUtf8(sent).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    EXPECT_TRUE(WaitFor([&] { return Ui().Memo1->PlainText() == shown; }))
+        << Ui().Memo1->PlainText().toStdString();
+}
+
 // Cancel stops the file where it is: nothing of it arrives after the cancel (the one character
 // the writer may still hold is dropped), and a later send follows at once.
 TEST_F(SendSectionTest, CancelMidFileSendsNothingMoreOfIt)

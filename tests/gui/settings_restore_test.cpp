@@ -1,6 +1,7 @@
 // The window with remembered settings: what comes back at the next start, what falls back, and
 // the command line's values for one run.
 
+#include "app/log/log_controller.h"
 #include "app/settings/window_settings.h"
 #include "support/fake_sysfs.h"
 #include "window_fixture.h"
@@ -120,8 +121,8 @@ protected:
                 .arg(Window().Reconnect())
                 .arg(Window().PanelShown()),
             QStringLiteral("log=%1 %2 chosen=%3 stamps=%4 gap=%5 sent=%6 rows=%7")
-                .arg(Window().Logging())
-                .arg(Window().LogPath(), Window().ChosenLogPath())
+                .arg(Window().Log().Logging())
+                .arg(Window().Log().LogPath(), Window().Log().ChosenLogPath())
                 .arg(Window().Timestamps())
                 .arg(Window().PacketGapMs())
                 .arg(Window().ShowSent())
@@ -335,8 +336,8 @@ TEST_F(SettingsRestore, CommandLineValuesHoldForOneRunOnly)
               "/dev/ttyUSB1 --baud 250000 --parity even --data 7 --stop 2 --flow rtscts --hex "
               "--timestamps --log ")
         + log);
-    EXPECT_TRUE(Window().Logging());
-    EXPECT_EQ(Window().LogPath(), log);
+    EXPECT_TRUE(Window().Log().Logging());
+    EXPECT_EQ(Window().Log().LogPath(), log);
     EXPECT_TRUE(Window().Timestamps());
     EXPECT_EQ(Ui().ComboBox1->currentText(), QStringLiteral("/dev/ttyUSB1"));
     EXPECT_EQ(Ui().ComboBox2->currentText(), QStringLiteral("250000"));
@@ -360,8 +361,8 @@ TEST_F(SettingsRestore, CommandLineValuesHoldForOneRunOnly)
     EXPECT_FALSE(Ui().cbRecHex->isChecked());
     EXPECT_TRUE(Window().Comm1().Outx_XonXoffFlow());
     EXPECT_FALSE(Window().Comm1().Outx_CtsFlow());
-    EXPECT_FALSE(Window().Logging());
-    EXPECT_TRUE(Window().ChosenLogPath().isEmpty());
+    EXPECT_FALSE(Window().Log().Logging());
+    EXPECT_TRUE(Window().Log().ChosenLogPath().isEmpty());
     EXPECT_FALSE(Window().Timestamps());
 }
 
