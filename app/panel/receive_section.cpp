@@ -51,6 +51,11 @@ TReceiveSection::TReceiveSection(QWidget* parent)
     grid->addWidget(BuddyLabel(QStringLiteral("Auto Clear &at"), FAutoClearRows, this), 5, 0);
     grid->addWidget(FAutoClearRows, 5, 1, 1, 2);
     connect(FAutoClearRows, &QSpinBox::valueChanged, this, &TReceiveSection::AutoClearRowsChanged);
+    auto* plot = new QPushButton(QStringLiteral("Pl&ot\u2026"), this);
+    plot->setObjectName(QStringLiteral("btnPlot"));
+    plot->setToolTip(QStringLiteral("Graphs the numbers in received lines (Ctrl+Shift+P)"));
+    grid->addWidget(plot, 6, 0, 1, 3);
+    connect(plot, &QPushButton::clicked, this, &TReceiveSection::PlotClicked);
 }
 
 void TReceiveSection::AddLogRows()

@@ -1,7 +1,7 @@
 #pragma once
 // The side panel's "Receive" section: the continuous log and its file, timestamps with the hex
-// display's packet gap, the echo of sent bytes and the pane's row bound. It only shows and
-// reports choices; the window acts on them.
+// display's packet gap, the echo of sent bytes, the pane's row bound and the plot's button. It
+// only shows and reports choices; the window acts on them.
 
 #include <QGroupBox>
 
@@ -39,6 +39,7 @@ signals:
     void PacketGapChanged();
     void ShowSentClicked();
     void AutoClearRowsChanged();
+    void PlotClicked();
 
 private:
     void AddLogRows();

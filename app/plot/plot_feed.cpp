@@ -1,5 +1,6 @@
 #include "app/plot/plot_feed.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -23,8 +24,12 @@ void TPlotFeed::FeedLine(std::string_view line, int64_t timeUs)
         ++FWithoutNumbers;
         return;
     }
-    if (FLine.StampMs)
+    if (FLine.StampMs) {
         timeUs = std::llround(*FLine.StampMs * 1000.0);
+    } else {
+        timeUs = std::max(timeUs, std::min(FLastUs + 1, timeUs + MaxNudgeUs));
+        FLastUs = timeUs;
+    }
     for (size_t i = 0; i < FLine.Values.size(); ++i) {
         const int series = SeriesOf(FLine.Values[i], i);
         if (series >= 0)
@@ -70,4 +75,5 @@ void TPlotFeed::Clear()
     FLines = 0;
     FWithoutNumbers = 0;
     FLongLinesBefore = FSplitter.LongLines();
+    FLastUs = INT64_MIN + 1;
 }

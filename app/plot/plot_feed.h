@@ -13,12 +13,18 @@
 
 class TPlotFeed {
 public:
+    static constexpr int64_t MaxNudgeUs = 1000;
+
     explicit TPlotFeed(TPlotStore& store);
 
-    // Bytes read at `timeUs` (microseconds since the epoch); a line's time is its first byte's.
+    // Bytes read at `timeUs` (microseconds since the epoch); a line's time is its first byte's
+    // block's. Lines read together are one microsecond apart (up to MaxNudgeUs past their
+    // block's time), so each keeps a time of its own: a reader block holds many lines.
     void Feed(std::string_view bytes, int64_t timeUs);
     // One whole line at `timeUs`, as a file's lines are plotted.
     void FeedLine(std::string_view line, int64_t timeUs);
+    // A new stream begins: a partial line held from the last one is dropped.
+    void StartStream() { FSplitter.Reset(); }
     // Empties the store and forgets the partial line, the header and the counts.
     void Clear();
 
@@ -41,4 +47,5 @@ private:
     uint64_t FLines = 0;
     uint64_t FWithoutNumbers = 0;
     uint64_t FLongLinesBefore = 0;
+    int64_t FLastUs = INT64_MIN + 1; // the last line's time, stamps of tagged lines aside
 };

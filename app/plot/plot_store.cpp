@@ -258,3 +258,15 @@ bool TPlotStore::Nearest(int series, TPlotXMode mode, double x, TPlotPoint& poin
     }
     return true;
 }
+
+bool TPlotStore::Before(int series, TPlotXMode mode, double x, TPlotPoint& point) const
+{
+    const TSeries& s = *FSeries[size_t(series)];
+    if (s.Chunks.empty())
+        return false;
+    const TPos after = Locate(s, mode, x);
+    if (after == TPos { 0, s.Chunks.front().Start })
+        return false;
+    point = At(s, Previous(s, after));
+    return true;
+}

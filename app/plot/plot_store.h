@@ -71,6 +71,8 @@ public:
         std::vector<TPlotColumn>& columns) const;
     // The point whose X is nearest `x`; false for an empty series.
     bool Nearest(int series, TPlotXMode mode, double x, TPlotPoint& point) const;
+    // The last point whose X is below `x`; false when there is none.
+    bool Before(int series, TPlotXMode mode, double x, TPlotPoint& point) const;
     // Calls f(TPlotPoint) for each point with X in [x0, x1], in order.
     template <typename F>
     void ForEach(int series, TPlotXMode mode, double x0, double x1, F&& f) const;

@@ -1,5 +1,6 @@
 #include "app/receive/pane_menu.h"
 
+#include "app/plot/plot_controller.h"
 #include "app/receive/receive_view.h"
 
 #include <QMenu>
@@ -15,5 +16,9 @@ QMenu* CreatePaneMenu(TReceiveView& pane, QWidget* parent, const TPaneCommands& 
     clear->setObjectName(QStringLiteral("actClear"));
     QAction* save = menu->addAction(QStringLiteral("Save Data"), menu, commands.SaveData);
     save->setObjectName(QStringLiteral("actSaveData"));
+    menu->addSeparator();
+    QAction* plot = menu->addAction(QStringLiteral("Plot\u2026"), menu, commands.Plot);
+    plot->setObjectName(QStringLiteral("actPlot"));
+    plot->setShortcut(TPlotController::Shortcut());
     return menu;
 }

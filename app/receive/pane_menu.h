@@ -15,6 +15,7 @@ struct TPaneCommands {
     std::function<void()> Find;
     std::function<void()> Clear;
     std::function<void()> SaveData;
+    std::function<void()> Plot;
 };
 
 // A new menu owned by the caller (or by `parent`).

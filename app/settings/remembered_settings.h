@@ -91,7 +91,8 @@ struct TBytesRule {
     X(int, CharDelay, "send/charDelay", 0, RangeRule(0, 10000))                                    \
     X(int, LineDelay, "send/lineDelay", 0, RangeRule(0, 10000))                                    \
     X(bool, PanelShown, "window/panelShown", false, TFlagRule())                                   \
-    X(QByteArray, Geometry, "window/geometry", QByteArray(), TBytesRule())
+    X(QByteArray, Geometry, "window/geometry", QByteArray(), TBytesRule())                         \
+    X(QByteArray, PlotGeometry, "plot/geometry", QByteArray(), TBytesRule())
 
 // A plain value: default-constructed, it holds the first start's settings.
 struct TRememberedSettings {

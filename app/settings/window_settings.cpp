@@ -6,6 +6,7 @@
 #include "app/panel/port_section.h"
 #include "app/panel/receive_section.h"
 #include "app/panel/send_section.h"
+#include "app/plot/plot_controller.h"
 #include "app/ports/port_session.h"
 #include "app/send/spin_edit.h"
 #include "app/window/frm_main.h"
@@ -188,6 +189,7 @@ void TWindowSettings::ApplyWindow(const TRememberedSettings& start)
     FWindow.SetPanelShown(start.PanelShown);
     if (!start.Geometry.isEmpty())
         FGeometryRestored = FWindow.restoreGeometry(start.Geometry);
+    FWindow.Plot().SetGeometry(start.PlotGeometry);
 }
 
 template <typename Sender, typename Signal, typename Update>
@@ -247,6 +249,8 @@ void TWindowSettings::FollowChoices()
     Follow(c.gbPort, &TPortSection::ReconnectClicked,
         [&w](TRememberedSettings& s) { s.Reconnect = w.Reconnect(); });
     FollowReceive();
+    Follow(&w.Plot(), &TPlotController::Closed,
+        [&w](TRememberedSettings& s) { s.PlotGeometry = w.Plot().Geometry(); });
     // The folder box is read-only: only the folder picker changes it.
     Follow(c.edPath, &QLineEdit::textChanged,
         [&c](TRememberedSettings& s) { s.SaveFolder = c.edPath->text(); });

@@ -7,6 +7,7 @@
 #include "app/panel/line_controller.h"
 #include "app/panel/line_section.h"
 #include "app/panel/side_panel.h"
+#include "app/plot/plot_controller.h"
 #include "app/ports/port_box.h"
 #include "app/ports/port_session.h"
 #include "app/ports/reconnect_watch.h"

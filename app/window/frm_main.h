@@ -31,6 +31,7 @@ class QMenu;
 class QPushButton;
 class TDialogs;
 class TLineController;
+class TPlotController;
 class TPortEvents;
 class TPortSession;
 class TSendController;
@@ -74,6 +75,7 @@ public:
     TPortSession& Session() { return *FSession; }
     TSendController& Send() { return *FSend; }
     TLineController& Line() { return *FLine; }
+    TPlotController& Plot() { return *FPlot; }
     QMenu& SystemMenu() { return *FSystemMenu; }
     bool Pinned() const { return OnTop; }
     qint64 RXNum() const { return FRXNum; }
@@ -191,6 +193,7 @@ private:
     std::unique_ptr<TPortSession> FSession;
     std::unique_ptr<TLineController> FLine;
     std::unique_ptr<TSendController> FSend;
+    std::unique_ptr<TPlotController> FPlot;
     std::array<QPixmap, 2> ImageList1;
     QMenu* FSystemMenu = nullptr; // owned by the window
     TFindBar* FFindBar = nullptr; // owned by the receive pane

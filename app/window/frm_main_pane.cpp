@@ -2,6 +2,7 @@
 
 #include "app/window/frm_main.h"
 
+#include "app/plot/plot_controller.h"
 #include "app/receive/find_bar.h"
 #include "app/receive/pane_menu.h"
 #include "ui_frm_main.h"
@@ -24,5 +25,5 @@ QMenu* TFrmMain::CreatePaneMenu(QWidget* parent)
 {
     return ::CreatePaneMenu(*ui->Memo1, parent,
         { [this] { FFindBar->Open(); }, [this] { Guard([this] { Button6Click(); }); },
-            [this] { Guard([this] { Button8Click(); }); } });
+            [this] { Guard([this] { Button8Click(); }); }, [this] { FPlot->Open(); } });
 }

@@ -7,8 +7,10 @@
 #include "app/panel/line_controller.h"
 #include "app/panel/line_section.h"
 #include "app/panel/port_section.h"
+#include "app/panel/receive_section.h"
 #include "app/panel/send_section.h"
 #include "app/panel/side_panel.h"
+#include "app/plot/plot_controller.h"
 #include "app/ports/port_box.h"
 #include "app/ports/port_session.h"
 #include "app/ports/reconnect_watch.h"
@@ -48,7 +50,7 @@ void TFrmMain::BuildSidePanel()
     QWidget* previous = ui->BitBtn1;
     for (const char* name :
         { "btnMore", "cmbFlow", "cbDtr", "cbRts", "btnBreak", "cbReconnect", "cbLog", "edLogPath",
-            "btnLogPath", "cbTimestamps", "sePacketGap", "cbShowSent", "seAutoClearRows",
+            "btnLogPath", "cbTimestamps", "sePacketGap", "cbShowSent", "seAutoClearRows", "btnPlot",
             "cmbLineEnd", "cbEscapes", "spCharDelay", "spLineDelay", "btnCancelSend" }) {
         QWidget* next = findChild<QWidget*>(QString::fromLatin1(name));
         setTabOrder(previous, next);
@@ -91,6 +93,8 @@ void TFrmMain::BuildControllers()
     connect(FEvents.get(), &TPortEvents::HangUp, this, &TFrmMain::Comm1RequestHangup);
     connect(FEvents.get(), &TPortEvents::SendDrained, FSend.get(), &TSendController::Drained);
     connect(FSend.get(), &TSendController::Sent, this, &TFrmMain::EchoSent);
+    FPlot = std::make_unique<TPlotController>(*FEvents, *FSession, FDialogs, *this);
+    connect(FReceiveSection, &TReceiveSection::PlotClicked, FPlot.get(), &TPlotController::Open);
 }
 
 void TFrmMain::ConnectPanelHandlers()

@@ -186,7 +186,8 @@ TEST(PlotFeed, LinesIntoSeriesWithTheirTimes)
     const std::vector<TPlotPoint> t = All(store, 0);
     ASSERT_EQ(t.size(), 3u);
     EXPECT_EQ(t[0].Time, 10);
-    EXPECT_EQ(t[1].Time, 10); // the line began in the first block
+    // The line began in the first block; a line read with the one before is a microsecond after.
+    EXPECT_EQ(t[1].Time, 11);
     EXPECT_EQ(t[2].Time, 7000); // its own stamp, in microseconds
     EXPECT_EQ(t[2].Y, 5);
     EXPECT_EQ(All(store, 2).at(0).Time, 30);

@@ -157,10 +157,10 @@ TEST_F(PanelTest, NewControlsComeAfterTheBaseOnesInTabOrderAndHaveMnemonics)
     QTest::keyClick(&Window(), Qt::Key_M, Qt::AltModifier);
     ASSERT_TRUE(WaitFor([&] { return Window().PanelShown(); }));
     // "Cancel" shows only while a file is going out.
-    EXPECT_EQ(TabChain(Ui().BitBtn1, 18),
+    EXPECT_EQ(TabChain(Ui().BitBtn1, 19),
         QStringList({ "BitBtn1", "btnMore", "cmbFlow", "cbDtr", "cbRts", "cbReconnect", "cbLog",
             "edLogPath", "btnLogPath", "cbTimestamps", "sePacketGap", "cbShowSent",
-            "seAutoClearRows", "cmbLineEnd", "cbEscapes", "spCharDelay", "spLineDelay",
+            "seAutoClearRows", "btnPlot", "cmbLineEnd", "cbEscapes", "spCharDelay", "spLineDelay",
             "btnSwitch" }));
     const struct {
         Qt::Key key;

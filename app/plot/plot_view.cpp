@@ -1,0 +1,500 @@
+#include "app/plot/plot_view.h"
+
+#include "app/plot/plot_axis.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double UsPerSecond = 1e6;
+// Room for the Y labels at the left and the X labels below.
+constexpr int LeftMargin = 64;
+constexpr int RightMargin = 12;
+constexpr int TopMargin = 10;
+constexpr int BottomMargin = 24;
+// A drag shorter than this is a click.
+constexpr int DragSlop = 4;
+
+} // namespace
+
+TPlotView::TPlotView(const TPlotStore& store, QWidget* parent)
+    : QWidget(parent)
+    , FStore(store)
+{
+    setObjectName(QStringLiteral("plotView"));
+    setMouseTracking(true);
+    setMinimumSize(240, 120);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+QColor TPlotView::SeriesColor(int series)
+{
+    static constexpr std::array<QRgb, 10> Base = { 0x1f77b4, 0xd62728, 0x2ca02c, 0xff7f0e, 0x9467bd,
+        0x8c564b, 0xe377c2, 0x17becf, 0x7f7f7f, 0xbcbd22 };
+    if (series < int(Base.size()))
+        return QColor::fromRgb(Base[size_t(series)]);
+    // Further series step round the colour wheel by the golden angle, so neighbours differ.
+    return QColor::fromHsv((series * 137) % 360, 200, 190);
+}
+
+void TPlotView::SetXMode(TPlotXMode mode)
+{
+    FXMode = mode;
+    Follow();
+}
+
+void TPlotView::SetLineNumbers(bool on)
+{
+    FLineNumbers = on;
+    update();
+}
+
+void TPlotView::SetSpan(TPlotSpan span, int64_t count)
+{
+    FSpan = span;
+    FSpanCount = std::max<int64_t>(count, 1);
+    Refresh();
+}
+
+void TPlotView::SetPaused(bool paused)
+{
+    FPaused = paused;
+    Refresh();
+}
+
+void TPlotView::Follow()
+{
+    FPaused = false;
+    if (FYLockedByZoom)
+        FYLocked = false;
+    FYLockedByZoom = false;
+    Refresh();
+}
+
+void TPlotView::SetYLocked(bool locked)
+{
+    FYLocked = locked;
+    FYLockedByZoom = false;
+    update();
+}
+
+void TPlotView::SetHidden(int series, bool hidden)
+{
+    if (size_t(series) >= FHidden.size())
+        FHidden.resize(size_t(series) + 1, false);
+    FHidden[size_t(series)] = hidden;
+    update();
+}
+
+bool TPlotView::Hidden(int series) const
+{
+    return size_t(series) < FHidden.size() && FHidden[size_t(series)];
+}
+
+void TPlotView::Refresh()
+{
+    if (!FPaused)
+        FollowRange();
+    update();
+}
+
+void TPlotView::ShowX(double x0, double x1)
+{
+    if (!(x1 > x0))
+        return;
+    FX0 = x0;
+    FX1 = x1;
+    FPaused = true;
+    update();
+}
+
+QRect TPlotView::PlotArea() const
+{
+    return rect().adjusted(LeftMargin, TopMargin, -RightMargin, -BottomMargin);
+}
+
+// The first and last X over the shown series, and the series whose last point is latest.
+bool TPlotView::DataRange(double& first, double& last, int& newest) const
+{
+    bool any = false;
+    for (int s = 0; s < FStore.SeriesCount(); ++s) {
+        int64_t a = 0, b = 0;
+        if (Hidden(s) || !FStore.Range(s, FXMode, a, b))
+            continue;
+        if (!any || double(b) > last)
+            newest = s;
+        first = any ? std::min(first, double(a)) : double(a);
+        last = any ? std::max(last, double(b)) : double(b);
+        any = true;
+    }
+    return any;
+}
+
+double TPlotView::SpanStart(double last, int newest) const
+{
+    if (FSpan == TPlotSpan::Seconds && FXMode == TPlotXMode::Time)
+        return last - double(FSpanCount) * (FLineNumbers ? 1.0 : UsPerSecond);
+    if (FSpan == TPlotSpan::Points && FXMode == TPlotXMode::Index)
+        return last - double(FSpanCount - 1);
+    // The other axis' span, taken from the newest series' points.
+    int64_t firstTime = 0, lastTime = 0, firstIndex = 0, lastIndex = 0;
+    FStore.Range(newest, TPlotXMode::Time, firstTime, lastTime);
+    FStore.Range(newest, TPlotXMode::Index, firstIndex, lastIndex);
+    if (FSpan == TPlotSpan::Points) {
+        const double from = double(std::max(firstIndex, lastIndex - FSpanCount + 1));
+        return double(FStore.Cursor(newest, TPlotXMode::Index, from).Point().Time);
+    }
+    const double from = double(lastTime) - double(FSpanCount) * (FLineNumbers ? 1.0 : UsPerSecond);
+    const TPlotStore::TCursor cursor = FStore.Cursor(newest, TPlotXMode::Time, from);
+    return cursor.AtEnd() ? last : double(cursor.Point().Index);
+}
+
+void TPlotView::FollowRange()
+{
+    double first = 0, last = 0;
+    int newest = 0;
+    if (!DataRange(first, last, newest))
+        return;
+    FX1 = last;
+    FX0 = FSpan == TPlotSpan::All ? first : SpanStart(last, newest);
+    // A lone point, or a span with nothing before its end, still gets a width.
+    const double least = FXMode == TPlotXMode::Time && !FLineNumbers ? UsPerSecond : 1.0;
+    if (FX1 - FX0 < least)
+        FX0 = FX1 - least;
+    // The last point sits inside the right edge rather than on it.
+    FX1 += (FX1 - FX0) / 200;
+}
+
+void TPlotView::ComputeEnvelopes(int columns)
+{
+    FColumns.resize(size_t(FStore.SeriesCount()));
+    for (int s = 0; s < FStore.SeriesCount(); ++s) {
+        if (Hidden(s))
+            FColumns[size_t(s)].clear();
+        else
+            FStore.Envelope(s, FXMode, FX0, FX1, columns, FColumns[size_t(s)]);
+    }
+}
+
+void TPlotView::AutoscaleY()
+{
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -lo;
+    for (const auto& columns : FColumns) {
+        for (const TPlotColumn& c : columns) {
+            if (c.Any) {
+                lo = std::min(lo, c.Min);
+                hi = std::max(hi, c.Max);
+            }
+        }
+    }
+    if (!(hi >= lo)) {
+        FY0 = 0;
+        FY1 = 1;
+        return;
+    }
+    const double pad = hi > lo ? (hi - lo) * 0.05 : std::max(std::abs(hi) * 0.05, 0.5);
+    FY0 = lo - pad;
+    FY1 = hi + pad;
+}
+
+double TPlotView::XAt(double px, const QRect& area) const
+{
+    return FX0 + (px - area.left()) / std::max(area.width(), 1) * (FX1 - FX0);
+}
+
+double TPlotView::YAt(double py, const QRect& area) const
+{
+    return FY0 + (area.bottom() + 1 - py) / std::max(area.height(), 1) * (FY1 - FY0);
+}
+
+double TPlotView::PxOf(double x, const QRect& area) const
+{
+    return area.left() + (x - FX0) / (FX1 - FX0) * area.width();
+}
+
+double TPlotView::PyOf(double y, const QRect& area) const
+{
+    const double py = area.bottom() + 1 - (y - FY0) / (FY1 - FY0) * area.height();
+    // Far outside points still draw towards the right side, without overflowing the painter.
+    return std::clamp(py, double(area.top() - 10000), double(area.bottom() + 10000));
+}
+
+void TPlotView::paintEvent(QPaintEvent*)
+{
+    ++FFrames;
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().base());
+    const QRect area = PlotArea();
+    if (!FPaused)
+        FollowRange();
+    ComputeEnvelopes(std::max(area.width(), 1));
+    if (!FYLocked)
+        AutoscaleY();
+    DrawAxes(painter, area);
+    painter.save();
+    painter.setClipRect(area);
+    for (int s = 0; s < FStore.SeriesCount(); ++s) {
+        if (!Hidden(s))
+            DrawSeries(painter, area, s);
+    }
+    painter.restore();
+    if (FStore.PointCount() == 0) {
+        painter.setPen(palette().placeholderText().color());
+        painter.drawText(area, Qt::AlignCenter, QStringLiteral("No numbers yet"));
+    }
+    DrawReadout(painter, area);
+    if (FDrag == TDrag::Box) {
+        painter.setPen(QPen(palette().highlight().color(), 1, Qt::DashLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(FDragFrom, FDragTo).normalized());
+    }
+}
+
+QString TPlotView::XText(double x) const
+{
+    if (FXMode == TPlotXMode::Time && !FLineNumbers)
+        return PlotTimeText(x);
+    return QString::number(std::llround(x));
+}
+
+void TPlotView::DrawAxes(QPainter& painter, const QRect& area) const
+{
+    const QColor grid = palette().mid().color().lighter(140);
+    const QColor text = palette().text().color();
+    const int labelWidth = painter.fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000"));
+    const bool clock = FXMode == TPlotXMode::Time && !FLineNumbers;
+    const auto xTicks = clock ? TimeTicks(FX0, FX1, std::max(2, area.width() / (labelWidth + 24)))
+                              : NumberTicks(FX0, FX1, std::max(2, area.width() / 90));
+    const auto yTicks = NumberTicks(FY0, FY1, std::max(2, area.height() / 40));
+    for (const TPlotTick& tick : xTicks) {
+        const int px = int(std::lround(PxOf(tick.At, area)));
+        painter.setPen(grid);
+        painter.drawLine(px, area.top(), px, area.bottom());
+        painter.setPen(text);
+        const QRect box(px - 100, area.bottom() + 3, 200, BottomMargin - 4);
+        painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop, tick.Label);
+    }
+    for (const TPlotTick& tick : yTicks) {
+        const int py = int(std::lround(PyOf(tick.At, area)));
+        painter.setPen(grid);
+        painter.drawLine(area.left(), py, area.right(), py);
+        painter.setPen(text);
+        const QRect box(0, py - 10, LeftMargin - 6, 20);
+        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, tick.Label);
+    }
+    painter.setPen(palette().dark().color());
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(area.adjusted(0, 0, -1, -1));
+}
+
+// One line through each column's lowest and highest value, in the order they came, joined to
+// the points just outside the range so the line runs on past the edges.
+void TPlotView::DrawSeries(QPainter& painter, const QRect& area, int series) const
+{
+    const std::vector<TPlotColumn>& columns = FColumns[size_t(series)];
+    QPolygonF line;
+    line.reserve(qsizetype(columns.size() * 2 + 2));
+    const auto xOf = [this](const TPlotPoint& p) {
+        return double(FXMode == TPlotXMode::Time ? p.Time : p.Index);
+    };
+    TPlotPoint outside;
+    if (FStore.Before(series, FXMode, FX0, outside))
+        line << QPointF(PxOf(xOf(outside), area), PyOf(outside.Y, area));
+    const double left = area.left() + 0.5;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const TPlotColumn& column = columns[c];
+        if (!column.Any)
+            continue;
+        const double px = left + double(c);
+        const bool rising = column.First <= column.Last;
+        line << QPointF(px, PyOf(rising ? column.Min : column.Max, area));
+        if (column.Min != column.Max)
+            line << QPointF(px, PyOf(rising ? column.Max : column.Min, area));
+    }
+    const TPlotStore::TCursor after = FStore.Cursor(series, FXMode, FX1);
+    if (!after.AtEnd())
+        line << QPointF(PxOf(xOf(after.Point()), area), PyOf(after.Point().Y, area));
+    painter.setPen(QPen(SeriesColor(series), 1));
+    if (line.size() == 1)
+        painter.drawEllipse(line.front(), 2, 2);
+    else
+        painter.drawPolyline(line);
+}
+
+std::optional<TPlotView::TNearest> TPlotView::NearestTo(double x) const
+{
+    const auto xOf = [this](const TPlotPoint& p) {
+        return double(FXMode == TPlotXMode::Time ? p.Time : p.Index);
+    };
+    std::optional<double> best;
+    for (int s = 0; s < FStore.SeriesCount(); ++s) {
+        TPlotPoint p;
+        if (!Hidden(s) && FStore.Nearest(s, FXMode, x, p)
+            && (!best || std::abs(xOf(p) - x) < std::abs(*best - x)))
+            best = xOf(p);
+    }
+    if (!best)
+        return std::nullopt;
+    TNearest nearest { *best, {} };
+    for (int s = 0; s < FStore.SeriesCount(); ++s) {
+        TPlotPoint p;
+        if (!Hidden(s) && FStore.Nearest(s, FXMode, *best, p) && xOf(p) == *best)
+            nearest.Points.emplace_back(s, p);
+    }
+    return nearest;
+}
+
+QStringList TPlotView::Readout(QPoint at)
+{
+    const QRect area = PlotArea();
+    if (!area.contains(at))
+        return {};
+    const std::optional<TNearest> nearest = NearestTo(XAt(at.x() + 0.5, area));
+    if (!nearest)
+        return {};
+    QStringList lines { XText(nearest->X) };
+    for (const auto& [series, point] : nearest->Points)
+        lines << QString::fromStdString(FStore.Name(series)) + QStringLiteral(": ")
+                + PlotNumberText(point.Y);
+    return lines;
+}
+
+void TPlotView::DrawReadout(QPainter& painter, const QRect& area)
+{
+    if (!FHover || FDrag != TDrag::None || !area.contains(*FHover))
+        return;
+    const std::optional<TNearest> nearest = NearestTo(XAt(FHover->x() + 0.5, area));
+    if (!nearest)
+        return;
+    const double px = PxOf(nearest->X, area);
+    painter.setPen(QPen(palette().dark().color(), 1, Qt::DotLine));
+    painter.drawLine(QPointF(px, area.top()), QPointF(px, area.bottom()));
+    const QStringList lines = Readout(*FHover);
+    const QFontMetrics metrics = painter.fontMetrics();
+    int width = 0;
+    for (const QString& line : lines)
+        width = std::max(width, metrics.horizontalAdvance(line));
+    const int lineHeight = metrics.height();
+    QRect box(0, 0, width + 12, lineHeight * int(lines.size()) + 8);
+    box.moveTopLeft(*FHover + QPoint(14, 14));
+    if (box.right() > area.right())
+        box.moveRight(FHover->x() - 14);
+    if (box.bottom() > area.bottom())
+        box.moveBottom(std::max(area.top() + box.height(), FHover->y() - 14));
+    painter.setPen(palette().dark().color());
+    painter.setBrush(palette().toolTipBase());
+    painter.drawRect(box);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QRect row(box.left() + 6, box.top() + 4 + int(i) * lineHeight, width, lineHeight);
+        if (i > 0) {
+            const auto& [series, point] = nearest->Points[size_t(i - 1)];
+            painter.setPen(SeriesColor(series));
+            painter.setBrush(SeriesColor(series));
+            painter.drawEllipse(QPointF(px, PyOf(point.Y, area)), 2.5, 2.5);
+        } else {
+            painter.setPen(palette().toolTipText().color());
+        }
+        painter.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+    }
+}
+
+void TPlotView::PauseByUser()
+{
+    if (!FPaused) {
+        FPaused = true;
+        emit PausedByUser();
+    }
+}
+
+void TPlotView::wheelEvent(QWheelEvent* event)
+{
+    const QRect area = PlotArea();
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps == 0)
+        return;
+    const double factor = std::pow(0.8, steps);
+    const double anchor = XAt(event->position().x(), area);
+    PauseByUser();
+    FX0 = anchor - (anchor - FX0) * factor;
+    FX1 = anchor + (FX1 - anchor) * factor;
+    update();
+    event->accept();
+}
+
+void TPlotView::mousePressEvent(QMouseEvent* event)
+{
+    const bool box = event->button() == Qt::RightButton
+        || (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier));
+    if (box)
+        FDrag = TDrag::Box;
+    else if (event->button() == Qt::LeftButton)
+        FDrag = TDrag::Pan;
+    else
+        return;
+    FDragFrom = FDragTo = event->position().toPoint();
+    FDragX0 = FX0;
+    FDragX1 = FX1;
+    FDragY0 = FY0;
+    FDragY1 = FY1;
+    event->accept();
+}
+
+void TPlotView::mouseMoveEvent(QMouseEvent* event)
+{
+    FHover = event->position().toPoint();
+    if (FDrag == TDrag::Pan && (*FHover - FDragFrom).manhattanLength() >= DragSlop) {
+        const QRect area = PlotArea();
+        PauseByUser();
+        const double dx = double(FHover->x() - FDragFrom.x()) / std::max(area.width(), 1);
+        FX0 = FDragX0 - dx * (FDragX1 - FDragX0);
+        FX1 = FDragX1 - dx * (FDragX1 - FDragX0);
+        if (FYLocked) {
+            const double dy = double(FHover->y() - FDragFrom.y()) / std::max(area.height(), 1);
+            FY0 = FDragY0 + dy * (FDragY1 - FDragY0);
+            FY1 = FDragY1 + dy * (FDragY1 - FDragY0);
+        }
+    }
+    if (FDrag == TDrag::Box)
+        FDragTo = *FHover;
+    update();
+}
+
+void TPlotView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (FDrag == TDrag::Box) {
+        const QRect area = PlotArea();
+        const QRect box = QRect(FDragFrom, event->position().toPoint()).normalized() & area;
+        if (box.width() >= DragSlop && box.height() >= DragSlop) {
+            PauseByUser();
+            const double x0 = XAt(box.left(), area), x1 = XAt(box.right() + 1, area);
+            const double y0 = YAt(box.bottom() + 1, area), y1 = YAt(box.top(), area);
+            FX0 = x0;
+            FX1 = x1;
+            FY0 = y0;
+            FY1 = y1;
+            if (!FYLocked) {
+                FYLocked = true;
+                FYLockedByZoom = true;
+                emit YLockedByUser();
+            }
+        }
+    }
+    FDrag = TDrag::None;
+    update();
+}
+
+void TPlotView::leaveEvent(QEvent*)
+{
+    FHover.reset();
+    update();
+}
