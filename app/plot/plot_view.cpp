@@ -281,8 +281,11 @@ void TPlotView::DrawAxes(QPainter& painter, const QRect& area) const
         painter.setPen(grid);
         painter.drawLine(px, area.top(), px, area.bottom());
         painter.setPen(text);
-        const QRect box(px - 100, area.bottom() + 3, 200, BottomMargin - 4);
-        painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop, tick.Label);
+        // Centred under its tick, but kept inside the widget at either end.
+        const int width = painter.fontMetrics().horizontalAdvance(tick.Label) + 2;
+        const int left = std::clamp(px - width / 2, 0, std::max(0, this->width() - width));
+        painter.drawText(QRect(left, area.bottom() + 3, width, BottomMargin - 4),
+            Qt::AlignHCenter | Qt::AlignTop, tick.Label);
     }
     for (const TPlotTick& tick : yTicks) {
         const int py = int(std::lround(PyOf(tick.At, area)));

@@ -218,8 +218,8 @@ TEST_F(PaneMenuTest, HoldsThePaneCommandsAndEachActs)
     MakeWindow();
     const std::unique_ptr<QMenu> menu(Window().CreatePaneMenu(nullptr));
     EXPECT_EQ(Items(*menu),
-        QStringList(
-            { u"Copy"_qs, u"Select All"_qs, u"Find\u2026"_qs, u"Clear"_qs, u"Save Data"_qs }));
+        QStringList({ u"Copy"_qs, u"Select All"_qs, u"Find\u2026"_qs, u"Clear"_qs, u"Save Data"_qs,
+            u"Plot\u2026"_qs }));
     Ui().Memo1->AppendText(u"one\ntwo"_qs);
     QGuiApplication::clipboard()->setText(u"before"_qs);
 
