@@ -1,6 +1,12 @@
 #include "app/macros/macro_runner.h"
 
-#include <QRegularExpression>
+namespace {
+
+// The same bound per match as the reply rules' (reply_rule.h), so a wait's regex over a flood
+// cannot hold the window.
+const QString WaitRegexPrefix = QStringLiteral("(*LIMIT_MATCH=20000)");
+
+} // namespace
 
 QString MacroEndText(const TMacroEnd& end)
 {
@@ -84,7 +90,15 @@ void TMacroRunner::Advance()
             FTimer.start(1);
             return;
         }
-        if (!RunStep(FPlan.Steps[FStep]))
+        const TSendStep& step = FPlan.Steps[FStep];
+        // A pause or a line change comes after the bytes before it are out, not beside them.
+        if (step.Kind != TSendStep::TKind::Bytes && step.Kind != TSendStep::TKind::Wait
+            && FPort.Busy()) {
+            FWaiting = TWaiting::Queue;
+            FTimer.start(QueuePollMs);
+            return;
+        }
+        if (!RunStep(step))
             return;
         if (FWaiting == TWaiting::None)
             ++FStep;
@@ -123,6 +137,7 @@ bool TMacroRunner::RunStep(const TSendStep& step)
 bool TMacroRunner::StartWait(const TSendStep& step)
 {
     FWaiting = TWaiting::Pattern;
+    FRegex.setPattern(WaitRegexPrefix + step.Pattern);
     if (CheckWait()) {
         FWaiting = TWaiting::None;
         return true;
@@ -135,8 +150,7 @@ bool TMacroRunner::StartWait(const TSendStep& step)
 // end, is used up.
 bool TMacroRunner::CheckWait()
 {
-    const QRegularExpression regex(FPlan.Steps[FStep].Pattern);
-    const QRegularExpressionMatch match = regex.match(FReceived);
+    const QRegularExpressionMatch match = FRegex.match(FReceived);
     if (!match.hasMatch())
         return false;
     FReceived.remove(0, match.capturedEnd());

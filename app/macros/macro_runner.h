@@ -8,6 +8,7 @@
 #include "app/send/send_tokens.h"
 
 #include <QObject>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringDecoder>
 #include <QTimer>
@@ -17,7 +18,7 @@
 // What a macro does to the port; the window supplies each.
 struct TMacroPort {
     std::function<bool(const QByteArray&)> Send; // queued behind what is going out; false: closed
-    std::function<bool()> Busy; // the send queue still holds something
+    std::function<bool()> Busy; // the send queue or the port's writer still holds something
     std::function<void(bool)> SetDtr;
     std::function<void(bool)> SetRts;
     std::function<void()> SendBreak;
@@ -73,5 +74,6 @@ private:
     enum class TWaiting { None, Delay, Pattern, Queue } FWaiting = TWaiting::None;
     QString FReceived; // text received since the start or the last wait's match
     QStringDecoder FDecoder { QStringDecoder::Utf8 };
+    QRegularExpression FRegex; // the running wait's
     QTimer FTimer;
 };

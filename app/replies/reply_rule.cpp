@@ -1,8 +1,13 @@
 #include "app/replies/reply_rule.h"
 
+#include "app/send/line_escapes.h"
 #include "app/send/send_tokens.h"
 
+#include <QList>
+
 #include <algorithm>
+#include <array>
+#include <variant>
 
 namespace {
 
@@ -35,7 +40,74 @@ std::optional<std::vector<int>> ReadHexPattern(const QString& pattern)
     return bytes;
 }
 
+constexpr std::array<std::pair<TReplyRule::TKind, QByteArrayView>, 3> KindWords { {
+    { TReplyRule::TKind::Text, "text" },
+    { TReplyRule::TKind::Regex, "regex" },
+    { TReplyRule::TKind::Hex, "hex" },
+} };
+
+std::variant<TReplyRule, QString> ReadReplyLine(QByteArrayView line)
+{
+    const QList<QByteArray> fields = line.toByteArray().split('\t');
+    if (fields.size() != 4)
+        return QStringLiteral("not four fields apart by tabs");
+    TReplyRule rule;
+    if (fields[0] != "on" && fields[0] != "off")
+        return QStringLiteral("\"%1\" is not on or off").arg(QString::fromUtf8(fields[0]));
+    rule.On = fields[0] == "on";
+    const auto kind = std::find_if(KindWords.begin(), KindWords.end(),
+        [&](const auto& known) { return known.second == fields[1]; });
+    if (kind == KindWords.end())
+        return QStringLiteral("the kind \"%1\" is not text, regex or hex")
+            .arg(QString::fromUtf8(fields[1]));
+    rule.Kind = kind->first;
+    const auto pattern = UnescapedLine(fields[2]);
+    const auto reply = UnescapedLine(fields[3]);
+    if (!pattern || !reply)
+        return QStringLiteral("a backslash not followed by \\, n, r or t");
+    rule.Pattern = *pattern;
+    rule.Reply = *reply;
+    if (const QString problem = ReplyRuleProblem(rule); !problem.isEmpty())
+        return problem;
+    return rule;
+}
+
 } // namespace
+
+QByteArray ReplyFileText(const std::vector<TReplyRule>& rules)
+{
+    QByteArray out = "# Vandrel reply rules: on|off<TAB>text|regex|hex<TAB>pattern<TAB>reply\n";
+    for (const TReplyRule& rule : rules) {
+        const auto kind = std::find_if(KindWords.begin(), KindWords.end(),
+            [&](const auto& known) { return known.first == rule.Kind; });
+        out += (rule.On ? "on\t" : "off\t") + kind->second.toByteArray() + '\t'
+            + EscapedForLine(rule.Pattern) + '\t' + EscapedForLine(rule.Reply) + '\n';
+    }
+    return out;
+}
+
+TReplyFileRead ReadReplyFile(QByteArrayView text)
+{
+    TReplyFileRead read;
+    const QList<QByteArray> lines = text.toByteArray().split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArrayView line = lines[i];
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        auto rule = ReadReplyLine(line);
+        if (const QString* problem = std::get_if<QString>(&rule))
+            read.Problems << QStringLiteral("line %1: %2").arg(i + 1).arg(*problem);
+        else if (static_cast<qsizetype>(read.Rules.size()) >= TReplyLimits::MaxRules)
+            read.Problems << QStringLiteral("line %1: more than %2 rules")
+                                 .arg(i + 1)
+                                 .arg(TReplyLimits::MaxRules);
+        else
+            read.Rules.push_back(std::get<TReplyRule>(std::move(rule)));
+    }
+    return read;
+}
 
 std::optional<TReplyPattern> TReplyPattern::Make(const TReplyRule& rule, QString& error)
 {

@@ -4,8 +4,10 @@
 // matches (with the send tokens of send_tokens.h, in text mode).
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -44,3 +46,20 @@ private:
 
 // Why the rule cannot be kept (its pattern's or its reply's fault); empty if it can.
 QString ReplyRuleProblem(const TReplyRule& rule);
+
+struct TReplyLimits {
+    static constexpr qsizetype MaxRules = 100;
+    static constexpr qsizetype MaxFileBytes = 1024 * 1024;
+};
+
+// The rules' file: UTF-8 text, one rule a line, four fields apart by a tab:
+//   on|off <TAB> text|regex|hex <TAB> pattern <TAB> reply
+// with the pattern and the reply as line_escapes.h writes them. Empty lines and lines starting
+// with "#" are skipped.
+struct TReplyFileRead {
+    std::vector<TReplyRule> Rules;
+    QStringList Problems; // "line 3: ...", one per line left out
+};
+QByteArray ReplyFileText(const std::vector<TReplyRule>& rules);
+// The good lines' rules, the first MaxRules of them, and a problem named for every other line.
+TReplyFileRead ReadReplyFile(QByteArrayView text);

@@ -11,6 +11,7 @@
 #include "app/send/send_file.h"
 #include "app/send/send_progress.h"
 #include "app/send/send_queue.h"
+#include "app/send/send_tokens.h"
 #include "app/send/spin_edit.h"
 #include "serial/comm.h"
 
@@ -39,12 +40,12 @@ QByteArray PaneBytes(const QString& text)
     return lines.toUtf8();
 }
 
-QString EscapeNoticeText(const TEscaped& escaped, qsizetype position)
+QString EscapeNoticeText(int count, qsizetype position)
 {
-    if (escaped.InvalidCount == 1)
+    if (count == 1)
         return QStringLiteral(" STATUS: Sent with 1 invalid escape at %1").arg(position);
     return QStringLiteral(" STATUS: Sent with %1 invalid escapes, the first at %2")
-        .arg(escaped.InvalidCount)
+        .arg(count)
         .arg(position);
 }
 
@@ -134,23 +135,62 @@ void TSendController::SendBytes(const QByteArray& bytes)
         MadeQueue().AddText(bytes);
 }
 
-// The line end belongs to typed text: hex digits spell every byte themselves. A text goes
-// behind what is still going out (a file, a long text), so sends never interleave.
 void TSendController::SendPane()
 {
     const QString text = FW.Pane->toPlainText();
-    if (FW.Hex->isChecked()) {
+    const bool hex = FW.Hex->isChecked();
+    if (SendPaneText(text, hex))
+        emit PaneSent(text, hex);
+}
+
+// The line end belongs to typed text: hex digits spell every byte themselves. A text goes
+// behind what is still going out (a file, a long text), so sends never interleave.
+bool TSendController::SendPaneText(const QString& text, bool hex)
+{
+    if (text.isEmpty() || !FSession.IsOpen())
+        return false;
+    if (FW.Section->Escapes())
+        return SendPaneTokens(text, hex);
+    if (hex) {
         const QByteArray bytes = HexStrToByteStr(text);
-        if (!bytes.isEmpty() && FSession.IsOpen())
-            MadeQueue().AddText(bytes);
-        return;
+        if (bytes.isEmpty())
+            return false;
+        MadeQueue().AddText(bytes);
+        return true;
     }
     TEscaped escaped;
     const QByteArray bytes = TypedBytes(text, escaped);
-    if (bytes.isEmpty() || !FSession.IsOpen())
-        return;
+    if (bytes.isEmpty())
+        return false;
     MadeQueue().AddText(bytes);
     ShowEscapeNotice(escaped, text);
+    return true;
+}
+
+// A token that is not understood refuses the whole text: it is never sent as data.
+bool TSendController::SendPaneTokens(const QString& text, bool hex)
+{
+    TTokenResult read = ParseSendTokens(text, hex);
+    if (!read.Ok()) {
+        FStatus.Show(QStringLiteral(" STATUS: Not sent: ") + read.Error);
+        FSendNotice = true;
+        return false;
+    }
+    if (!hex)
+        read.Plan.AppendBytes(LineEndBytes(FW.Section->LineEnd()));
+    if (read.Plan.Steps.empty())
+        return false;
+    if (read.Plan.Plain()) {
+        MadeQueue().AddText(read.Plan.AllBytes());
+    } else if (!FRunner) {
+        FStatus.Show(QStringLiteral(" STATUS: Not sent: waits and line control need the macros"));
+        FSendNotice = true;
+        return false;
+    } else if (!FRunner->Run(QStringLiteral("Send box"), read.Plan)) {
+        return false;
+    }
+    ShowEscapeNotice(read.Plan.InvalidEscapes, read.Plan.FirstInvalidEscape);
+    return true;
 }
 
 QByteArray TSendController::TypedBytes(const QString& text, TEscaped& escaped) const
@@ -170,13 +210,22 @@ QByteArray TSendController::TypedBytes(const QString& text, TEscaped& escaped) c
 void TSendController::ShowEscapeNotice(const TEscaped& escaped, const QString& text)
 {
     if (escaped.InvalidCount == 0) {
+        ShowEscapeNotice(0, 0);
+        return;
+    }
+    const QString before = QString::fromUtf8(PaneBytes(text).left(escaped.FirstInvalid));
+    ShowEscapeNotice(
+        escaped.InvalidCount, before.size() - before.count(QStringLiteral("\r\n")) + 1);
+}
+
+void TSendController::ShowEscapeNotice(int count, qsizetype position)
+{
+    if (count == 0) {
         if (std::exchange(FEscapeNotice, false))
             FStatus.ShowPort();
         return;
     }
-    const QString before = QString::fromUtf8(PaneBytes(text).left(escaped.FirstInvalid));
-    const qsizetype position = before.size() - before.count(QStringLiteral("\r\n")) + 1;
-    FStatus.Show(EscapeNoticeText(escaped, position));
+    FStatus.Show(EscapeNoticeText(count, position));
     FEscapeNotice = true;
 }
 
@@ -252,6 +301,7 @@ bool TSendController::eventFilter(QObject* watched, QEvent* event)
 void TSendController::AutoSendClicked()
 {
     const bool on = FW.AutoSend->isChecked();
+    FAutoRunStarts = on;
     if (on)
         FAutoSend.start();
     else
@@ -270,10 +320,13 @@ void TSendController::AutoSendTick()
 {
     // A tick that finds earlier bytes still waiting for room is skipped rather than piled up:
     // the pane goes out again at the next one.
-    if (FQueue && FQueue->Busy())
+    if ((FQueue && FQueue->Busy()) || (FRunner && FRunner->Running()))
         return;
-    if (!FW.Pane->document()->isEmpty())
-        SendPane();
+    // The first send of a run is the pane's text as the user sent it; the ticks after repeat it.
+    const QString text = FW.Pane->toPlainText();
+    const bool hex = FW.Hex->isChecked();
+    if (SendPaneText(text, hex) && std::exchange(FAutoRunStarts, false))
+        emit PaneSent(text, hex);
 }
 
 void TSendController::ChooseFile()

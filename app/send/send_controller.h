@@ -24,6 +24,17 @@ class TStatusSink;
 enum class TPortState;
 struct TEscaped;
 struct TSendEnd;
+struct TSendPlan;
+
+// Runs a send that has to wait between its bytes ({delay}, {wait}, line control, {repeat}); the
+// macros supply it. One runs at a time.
+class TPlanRunner {
+public:
+    virtual ~TPlanRunner() = default;
+    virtual bool Running() const = 0;
+    // False, said in the status line, when another is running.
+    virtual bool Run(const QString& name, const TSendPlan& plan) = 0;
+};
 
 // The controls the controller drives; all owned by the window.
 struct TSendWidgets {
@@ -65,12 +76,16 @@ public:
     void Drained();
     // The queue, made at the first send; null before.
     TSendQueue* Queue() const { return FQueue; }
+    // Sends of the pane with tokens that wait go to `runner`; without one they are refused.
+    void SetPlanRunner(TPlanRunner* runner) { FRunner = runner; }
 
 signals:
     // The bytes of one hand-over, just taken by the port (what "Show sent" shows).
     void Sent(QByteArrayView bytes);
     // A send to a closed port was refused; the status line says so.
     void Refused();
+    // The pane's text went out by the button, Alt+S or the first tick of an Auto Send run.
+    void PaneSent(const QString& text, bool hex);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -80,9 +95,13 @@ private:
     void StateChanged(TPortState state);
     TSendQueue& MadeQueue();
     void Ended(const TSendEnd& end);
+    // False when nothing went out.
+    bool SendPaneText(const QString& text, bool hex);
+    bool SendPaneTokens(const QString& text, bool hex);
     // Typed text as sent: escapes (when chosen) made bytes, the chosen line end added.
     QByteArray TypedBytes(const QString& text, TEscaped& escaped) const;
     void ShowEscapeNotice(const TEscaped& escaped, const QString& text);
+    void ShowEscapeNotice(int count, qsizetype position);
     void Progress(qint64 sent, qint64 total);
     void ShowDraining(const TSendEnd& end);
     void EndProgress();
@@ -98,7 +117,9 @@ private:
     TGuard& FGuard;
     TStatusSink& FStatus;
     TSendQueue* FQueue = nullptr; // owned by this; made at the first send
+    TPlanRunner* FRunner = nullptr;
     QTimer FAutoSend;
+    bool FAutoRunStarts = false; // the next tick that sends starts an Auto Send run
     qint64 FTxCount = 0;
     bool FSendNotice = false; // the status line tells of a refused send
     bool FEscapeNotice = false; // the status line tells of invalid escapes

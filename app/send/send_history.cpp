@@ -1,52 +1,13 @@
 #include "app/send/send_history.h"
 
+#include "app/send/line_escapes.h"
+
 #include <QList>
-
-namespace {
-
-QByteArray Escaped(const QString& text)
-{
-    QByteArray out;
-    for (const char c : text.toUtf8()) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else
-            out += c;
-    }
-    return out;
-}
-
-std::optional<QString> Unescaped(QByteArrayView line)
-{
-    QByteArray out;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        if (line[i] != '\\') {
-            out += line[i];
-            continue;
-        }
-        if (++i >= line.size())
-            return std::nullopt;
-        if (line[i] == '\\')
-            out += '\\';
-        else if (line[i] == 'n')
-            out += '\n';
-        else if (line[i] == 'r')
-            out += '\r';
-        else
-            return std::nullopt;
-    }
-    return QString::fromUtf8(out);
-}
-
-} // namespace
 
 bool TSendHistory::Add(const THistoryEntry& entry)
 {
-    if (entry.Text.isEmpty() || (!FEntries.empty() && FEntries.back() == entry))
+    if (entry.Text.isEmpty() || entry.Text.size() > MaxEntryChars
+        || (!FEntries.empty() && FEntries.back() == entry))
         return false;
     FEntries.push_back(entry);
     while (FEntries.size() > static_cast<size_t>(MaxEntries))
@@ -58,7 +19,7 @@ QByteArray TSendHistory::FileText() const
 {
     QByteArray out;
     for (const THistoryEntry& entry : FEntries)
-        out += (entry.Hex ? "H " : "T ") + Escaped(entry.Text) + '\n';
+        out += (entry.Hex ? "H " : "T ") + EscapedForLine(entry.Text) + '\n';
     return out;
 }
 
@@ -70,7 +31,7 @@ TSendHistory TSendHistory::FromFileText(QByteArrayView text)
             line.chop(1); // a file edited where lines end in CR LF
         if (line.size() < 2 || (line[0] != 'T' && line[0] != 'H') || line[1] != ' ')
             continue;
-        if (const auto entry = Unescaped(line.sliced(2)))
+        if (const auto entry = UnescapedLine(line.sliced(2)))
             history.Add(THistoryEntry { *entry, line[0] == 'H' });
     }
     return history;

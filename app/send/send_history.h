@@ -4,8 +4,7 @@
 // between runs.
 //
 // The file is UTF-8 text, one entry a line, oldest first: "T " for text or "H " for hex, then
-// the text with a backslash written "\\", a line break "\n" and a carriage return "\r". Lines of
-// another form are skipped.
+// the text as line_escapes.h writes it. Lines of another form are skipped.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -23,8 +22,13 @@ struct THistoryEntry {
 class TSendHistory {
 public:
     static constexpr qsizetype MaxEntries = 1000;
+    // A longer text is sent but not kept, so the file stays small enough to write at each send.
+    static constexpr qsizetype MaxEntryChars = 8192;
+    // What is read of a file: the entries at their longest, escaped.
+    static constexpr qsizetype MaxFileBytes = MaxEntries * (MaxEntryChars * 3 + 3);
 
-    // Adds an entry unless it is empty or equal to the newest; the oldest goes past MaxEntries.
+    // Adds an entry unless it is empty, longer than MaxEntryChars or equal to the newest; the
+    // oldest goes past MaxEntries.
     // True when added.
     bool Add(const THistoryEntry& entry);
     void Clear() { FEntries.clear(); }

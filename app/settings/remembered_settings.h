@@ -90,6 +90,7 @@ struct TBytesRule {
     X(bool, Escapes, "send/escapes", false, TFlagRule())                                           \
     X(int, CharDelay, "send/charDelay", 0, RangeRule(0, 10000))                                    \
     X(int, LineDelay, "send/lineDelay", 0, RangeRule(0, 10000))                                    \
+    X(QString, MacroFile, "macros/file", QString(), TTextRule())                                   \
     X(bool, PanelShown, "window/panelShown", false, TFlagRule())                                   \
     X(QByteArray, Geometry, "window/geometry", QByteArray(), TBytesRule())                         \
     X(QByteArray, PlotGeometry, "plot/geometry", QByteArray(), TBytesRule())

@@ -1,6 +1,7 @@
 #include "app/settings/window_settings.h"
 
 #include "app/log/log_controller.h"
+#include "app/macros/macro_controller.h"
 #include "app/panel/line_controller.h"
 #include "app/panel/line_section.h"
 #include "app/panel/port_section.h"
@@ -8,12 +9,15 @@
 #include "app/panel/send_section.h"
 #include "app/plot/plot_controller.h"
 #include "app/ports/port_session.h"
+#include "app/replies/reply_controller.h"
+#include "app/send/history_controller.h"
 #include "app/send/spin_edit.h"
 #include "app/window/frm_main.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -94,6 +98,7 @@ void TWindowSettings::Apply(const TCommandLine& commandLine)
     ApplyLine(start);
     ApplyChoices(start);
     ApplyWindow(start);
+    ApplyToolFiles(start);
     FollowChoices();
     FWindow.installEventFilter(this);
 }
@@ -190,6 +195,22 @@ void TWindowSettings::ApplyWindow(const TRememberedSettings& start)
     if (!start.Geometry.isEmpty())
         FGeometryRestored = FWindow.restoreGeometry(start.Geometry);
     FWindow.Plot().SetGeometry(start.PlotGeometry);
+}
+
+// The send tools keep their files beside the settings.
+void TWindowSettings::ApplyToolFiles(const TRememberedSettings& start)
+{
+    if (FFile.isEmpty())
+        return;
+    const QString folder = QFileInfo(FFile).absolutePath() + QLatin1Char('/');
+    FWindow.History().UseFile(folder + HistoryFileName);
+    const QString macros = start.MacroFile.isEmpty() ? folder + MacroFileName : start.MacroFile;
+    FWindow.Macros().Load(macros);
+    FWindow.Replies().UseFile(folder + ReplyFileName);
+    connect(&FWindow.Macros(), &TMacroController::FileChosen, this, [this](const QString& path) {
+        FRemembered.MacroFile = path;
+        Save();
+    });
 }
 
 template <typename Sender, typename Signal, typename Update>

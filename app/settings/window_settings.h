@@ -24,6 +24,12 @@ QString RememberedPortName(const QStringList& listed, const TPortIdentity& ident
 class TWindowSettings : public QObject {
     Q_OBJECT
 public:
+    // The send box's history, in the settings file's folder.
+    static constexpr QLatin1StringView HistoryFileName { "send-history.txt" };
+    // The macros in use at first.
+    static constexpr QLatin1StringView MacroFileName { "macros.txt" };
+    static constexpr QLatin1StringView ReplyFileName { "reply-rules.txt" };
+
     // Reads the remembered settings from the INI file `file`; a missing file gives the first
     // start's. An empty name remembers nothing. Ports are listed and identified from sysfsRoot
     // and byIdFolder. User-interface thread only.
@@ -51,6 +57,7 @@ private:
     void ApplyChoices(const TRememberedSettings& start);
     void ApplyWindow(const TRememberedSettings& start);
     void ApplyReceive(const TRememberedSettings& start);
+    void ApplyToolFiles(const TRememberedSettings& start);
     void TypeBaudRate(const QString& rate);
     void FollowChoices();
     void FollowReceive();

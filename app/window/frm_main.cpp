@@ -4,6 +4,7 @@
 
 #include "app/dialogs/dialogs.h"
 #include "app/log/log_controller.h"
+#include "app/macros/macro_controller.h"
 #include "app/panel/line_controller.h"
 #include "app/panel/line_section.h"
 #include "app/panel/side_panel.h"
@@ -11,6 +12,8 @@
 #include "app/ports/port_box.h"
 #include "app/ports/port_session.h"
 #include "app/ports/reconnect_watch.h"
+#include "app/replies/reply_controller.h"
+#include "app/send/history_controller.h"
 #include "app/send/send_controller.h"
 #include "app/window/application.h"
 #include "app/window/port_events.h"

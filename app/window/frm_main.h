@@ -35,6 +35,9 @@ class TPlotController;
 class TPortEvents;
 class TPortSession;
 class TSendController;
+class THistoryController;
+class TMacroController;
+class TReplyController;
 class TWindowGuard;
 class TWindowStatus;
 enum class TPortState;
@@ -74,6 +77,9 @@ public:
     TPortEvents& Events() { return *FEvents; }
     TPortSession& Session() { return *FSession; }
     TSendController& Send() { return *FSend; }
+    THistoryController& History() { return *FHistory; }
+    TMacroController& Macros() { return *FMacros; }
+    TReplyController& Replies() { return *FReplies; }
     TLineController& Line() { return *FLine; }
     TPlotController& Plot() { return *FPlot; }
     QMenu& SystemMenu() { return *FSystemMenu; }
@@ -194,6 +200,9 @@ private:
     std::unique_ptr<TLineController> FLine;
     std::unique_ptr<TSendController> FSend;
     std::unique_ptr<TPlotController> FPlot;
+    std::unique_ptr<THistoryController> FHistory;
+    std::unique_ptr<TMacroController> FMacros;
+    std::unique_ptr<TReplyController> FReplies;
     std::array<QPixmap, 2> ImageList1;
     QMenu* FSystemMenu = nullptr; // owned by the window
     TFindBar* FFindBar = nullptr; // owned by the receive pane

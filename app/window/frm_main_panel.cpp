@@ -3,6 +3,8 @@
 #include "app/window/frm_main.h"
 
 #include "app/files/error_text.h"
+#include "app/macros/macro_controller.h"
+#include "app/macros/macro_section.h"
 #include "app/panel/error_marks.h"
 #include "app/panel/line_controller.h"
 #include "app/panel/line_section.h"
@@ -14,6 +16,9 @@
 #include "app/ports/port_box.h"
 #include "app/ports/port_session.h"
 #include "app/ports/reconnect_watch.h"
+#include "app/replies/reply_controller.h"
+#include "app/replies/reply_section.h"
+#include "app/send/history_controller.h"
 #include "app/send/send_controller.h"
 #include "app/window/application.h"
 #include "app/window/port_events.h"
@@ -78,6 +83,13 @@ void TFrmMain::BuildControllers()
         TSendWidgets { ui->Memo2, ui->cbsendHex, ui->btnSend, ui->cbAutoSend, ui->SpinEdit1,
             ui->Button1, ui->edSendFile, ui->Button3, ui->Button4, ui->edTx, FSendSection },
         FDialogs, *FGuard, *FStatus);
+    FHistory = std::make_unique<THistoryController>(*ui->Memo2, *ui->cbsendHex, *FSend, *FStatus);
+    FMacros = std::make_unique<TMacroController>(comm1, *FSession, *FSend, *FLine, *FStatus);
+    FSidePanel->AddSection(new TMacroSection(*FMacros, FDialogs, *this));
+    connect(FEvents.get(), &TPortEvents::Received, FMacros.get(), &TMacroController::Received);
+    FReplies = std::make_unique<TReplyController>(*FSession, *FSend, *FStatus);
+    FSidePanel->AddSection(new TReplySection(*FReplies));
+    connect(FEvents.get(), &TPortEvents::Received, FReplies.get(), &TReplyController::Received);
     connect(FSession.get(), &TPortSession::StateChanged, this, &TFrmMain::SessionChanged);
     connect(
         FEvents.get(), &TPortEvents::LineErrors, FLine.get(), &TLineController::CountLineErrors);

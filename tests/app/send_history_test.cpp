@@ -12,7 +12,11 @@ TEST(SendHistory, KeepsTheNewestThousandWithoutRepeatingTheLast)
     EXPECT_TRUE(history.Add({ "AT", true })); // the same text in hex is another entry
     EXPECT_TRUE(history.Add({ "AT", false })); // equal to an older one, not to the newest
     EXPECT_FALSE(history.Add({ "", false }));
-    EXPECT_EQ(history.Entries().size(), 3u);
+    // Past the bound a text is not kept, so the file stays small.
+    EXPECT_FALSE(history.Add({ QString(TSendHistory::MaxEntryChars + 1, u'x'), false }));
+    EXPECT_TRUE(history.Add({ QString(TSendHistory::MaxEntryChars, u'x'), false }));
+    history.Add({ "AT", false });
+    EXPECT_EQ(history.Entries().size(), 5u);
 
     for (int i = 0; i < 1200; ++i)
         history.Add({ QString::number(i), false });
