@@ -40,6 +40,8 @@ QPushButton* SmallButton(const QString& text, const char* name, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QString::fromLatin1(name));
+    // Three share the column's width, narrower than a button's usual least width.
+    button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     return button;
 }
 
@@ -64,9 +66,9 @@ TMacroSection::TMacroSection(
     column->addWidget(FNone);
     auto* row = new QHBoxLayout;
     row->setSpacing(4);
-    QPushButton* edit = SmallButton(QStringLiteral("E&dit…"), "btnMacroEdit", this);
+    QPushButton* edit = SmallButton(QStringLiteral("Edit…"), "btnMacroEdit", this);
     edit->setToolTip(QStringLiteral("Add, change, delete and order the macros"));
-    QPushButton* import = SmallButton(QStringLiteral("&Import…"), "btnMacroImport", this);
+    QPushButton* import = SmallButton(QStringLiteral("Imp&ort…"), "btnMacroImport", this);
     import->setToolTip(QStringLiteral("Use the macros of another file; edits are kept there"));
     QPushButton* exportTo = SmallButton(QStringLiteral("E&xport…"), "btnMacroExport", this);
     exportTo->setToolTip(QStringLiteral("Write the macros to a file of your choice"));

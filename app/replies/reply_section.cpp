@@ -37,7 +37,7 @@ TReplySection::TReplySection(TReplyController& replies, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(6, 4, 6, 6);
     column->setSpacing(4);
-    FOn = new QCheckBox(QStringLiteral("&Answer with the rules"), this);
+    FOn = new QCheckBox(QStringLiteral("Answer with the r&ules"), this);
     FOn->setObjectName(QStringLiteral("cbReplies"));
     FOn->setToolTip(QStringLiteral(
         "Off at every start. Above 20 replies in one second the rules switch themselves off"));
@@ -61,6 +61,8 @@ TReplySection::TReplySection(TReplyController& replies, QWidget* parent)
     auto button = [this, row](const QString& text, const char* name) {
         auto* made = new QPushButton(text, this);
         made->setObjectName(QString::fromLatin1(name));
+        // Three share the column's width, narrower than a button's usual least width.
+        made->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         row->addWidget(made);
         return made;
     };

@@ -157,11 +157,13 @@ TEST_F(PanelTest, NewControlsComeAfterTheBaseOnesInTabOrderAndHaveMnemonics)
     QTest::keyClick(&Window(), Qt::Key_M, Qt::AltModifier);
     ASSERT_TRUE(WaitFor([&] { return Window().PanelShown(); }));
     // "Cancel" shows only while a file is going out.
-    EXPECT_EQ(TabChain(Ui().BitBtn1, 19),
+    // A rule's Edit and Delete wait for a rule.
+    EXPECT_EQ(TabChain(Ui().BitBtn1, 25),
         QStringList({ "BitBtn1", "btnMore", "cmbFlow", "cbDtr", "cbRts", "cbReconnect", "cbLog",
             "edLogPath", "btnLogPath", "cbTimestamps", "sePacketGap", "cbShowSent",
             "seAutoClearRows", "btnPlot", "cmbLineEnd", "cbEscapes", "spCharDelay", "spLineDelay",
-            "btnSwitch" }));
+            "btnMacroEdit", "btnMacroImport", "btnMacroExport", "cbReplies", "twReplies",
+            "btnReplyAdd", "btnSwitch" }));
     const struct {
         Qt::Key key;
         const char* name;
@@ -169,7 +171,7 @@ TEST_F(PanelTest, NewControlsComeAfterTheBaseOnesInTabOrderAndHaveMnemonics)
         { Qt::Key_R, "cbReconnect" }, { Qt::Key_G, "cbLog" }, { Qt::Key_I, "cbTimestamps" },
         { Qt::Key_K, "sePacketGap" }, { Qt::Key_W, "cbShowSent" }, { Qt::Key_A, "seAutoClearRows" },
         { Qt::Key_E, "cmbLineEnd" }, { Qt::Key_P, "cbEscapes" }, { Qt::Key_H, "spCharDelay" },
-        { Qt::Key_N, "spLineDelay" } };
+        { Qt::Key_N, "spLineDelay" }, { Qt::Key_U, "cbReplies" } };
     for (const auto& m : mnemonics) {
         QTest::keyClick(&Window(), m.key, Qt::AltModifier);
         EXPECT_EQ(FocusName(), QString::fromLatin1(m.name));
@@ -224,7 +226,8 @@ TEST_F(PanelTest, EverySectionFitsBesideTheScrollBar)
     QTest::qWait(0);
     auto* scroll = Panel()->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
-    for (const char* name : { "gbLine", "gbPort", "gbReceive", "gbSend" }) {
+    for (const char* name :
+        { "gbLine", "gbPort", "gbReceive", "gbSend", "gbMacros", "gbReplies" }) {
         auto* section = TFormControls::Find<QGroupBox>(Window(), name);
         const QPoint right = section->mapTo(scroll->viewport(), QPoint(section->width(), 0));
         EXPECT_LE(right.x(), scroll->viewport()->width())
@@ -251,7 +254,7 @@ TEST_F(PanelTest, EverySectionsControlsCanBeBroughtIntoView)
     };
     // The column is taller than its view, so reaching a section is the point.
     ASSERT_GT(scroll->widget()->height(), viewport.height());
-    const char* names[] = { "gbLine", "gbPort", "gbReceive", "gbSend" };
+    const char* names[] = { "gbLine", "gbPort", "gbReceive", "gbSend", "gbMacros", "gbReplies" };
     EXPECT_TRUE(Panel()->LinkTo(TFormControls::Find<QGroupBox>(Window(), "gbLine"))->isChecked())
         << "at first the column shows its first section";
     for (const char* name : names) {
