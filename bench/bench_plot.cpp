@@ -151,7 +151,8 @@ double MeasureDraw()
     for (int s = 0; s < 4; ++s) {
         const int series = store.SeriesFor(std::to_string(s + 1));
         for (int i = 0; i < 1'000'000; ++i)
-            store.Append(series, int64_t(i) * 100, std::sin(i * 0.001 * (s + 1)) + (i % 7) * 0.01);
+            // The baseline's curves, each from a million points with a little noise.
+            store.Append(series, int64_t(i) * 100, std::sin(i * 1e-5 * (s + 1)) + (i % 7) * 0.01);
     }
     TPlotView view(store);
     view.resize(1000, 400);

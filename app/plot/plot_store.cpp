@@ -191,6 +191,20 @@ TPlotStore::TPos TPlotStore::Locate(const TSeries& s, TPlotXMode mode, double x)
     return { index, uint32_t(found - c.Dt.get()) };
 }
 
+TPlotStore::TPos TPlotStore::LocateFrom(const TSeries& s, TPlotXMode mode, double x, TPos from)
+{
+    // Most columns end in the chunk they begin in: searching it alone skips the chunk search.
+    if (from.Chunk >= s.Chunks.size() || mode != TPlotXMode::Time)
+        return Locate(s, mode, x);
+    const TChunk& c = s.Chunks[from.Chunk];
+    if (double(c.LastTime) < x)
+        return Locate(s, mode, x);
+    const double dt = std::ceil(x - double(c.BaseTime));
+    const uint32_t* found = std::lower_bound(c.Dt.get() + from.At, c.Dt.get() + c.Count, dt,
+        [](uint32_t v, double t) { return double(v) < t; });
+    return { from.Chunk, uint32_t(found - c.Dt.get()) };
+}
+
 void TPlotStore::MinMax(const TSeries& s, TPos from, TPos to, double& lo, double& hi)
 {
     constexpr uint32_t Run = TChunk::Run;
@@ -223,7 +237,7 @@ void TPlotStore::Envelope(int series, TPlotXMode mode, double x0, double x1, int
     const double width = (x1 - x0) / count;
     TPos pos = Locate(s, mode, x0);
     for (int c = 0; c < count && !(pos == End(s)); ++c) {
-        const TPos to = Locate(s, mode, c + 1 == count ? x1 : x0 + width * (c + 1));
+        const TPos to = LocateFrom(s, mode, c + 1 == count ? x1 : x0 + width * (c + 1), pos);
         if (to == pos)
             continue;
         TPlotColumn& column = columns[size_t(c)];

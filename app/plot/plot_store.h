@@ -115,6 +115,8 @@ private:
     static TPos End(const TSeries& s) { return { s.Chunks.size(), 0 }; }
 
     static TPos Locate(const TSeries& s, TPlotXMode mode, double x);
+    // As Locate, for an x whose point is known to be at or after `from`.
+    static TPos LocateFrom(const TSeries& s, TPlotXMode mode, double x, TPos from);
     static TPlotPoint At(const TSeries& s, TPos pos);
     static TPos Next(const TSeries& s, TPos pos);
     static TPos Previous(const TSeries& s, TPos pos);

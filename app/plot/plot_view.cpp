@@ -327,7 +327,10 @@ void TPlotView::DrawSeries(QPainter& painter, const QRect& area, int series) con
     const TPlotStore::TCursor after = FStore.Cursor(series, FXMode, FX1);
     if (!after.AtEnd())
         line << QPointF(PxOf(xOf(after.Point()), area), PyOf(after.Point().Y, area));
-    painter.setPen(QPen(SeriesColor(series), 1));
+    // A cosmetic pen takes the raster engine's line path rather than its stroker.
+    QPen pen(SeriesColor(series), 1);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
     if (line.size() == 1)
         painter.drawEllipse(line.front(), 2, 2);
     else
