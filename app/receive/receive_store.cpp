@@ -56,6 +56,13 @@ void TRowStarts::Clear()
     FHigh.clear();
 }
 
+void TRowStarts::Resize(qsizetype size)
+{
+    FLow.resize(std::size_t(size));
+    while (!FHigh.empty() && FHigh.back().Row >= size)
+        FHigh.pop_back();
+}
+
 qsizetype TRowStarts::RowOf(qsizetype pos) const
 {
     qsizetype first = 0;
@@ -108,6 +115,23 @@ void TReceiveStore::Clear()
 {
     FText.Clear();
     Rewrap();
+}
+
+void TReceiveStore::TruncateTo(qsizetype pos)
+{
+    if (pos >= Length())
+        return;
+    FText.TruncateTo(pos);
+    const qsizetype row = FRowStarts.RowOf(FText.Length());
+    const qsizetype start = FRowStarts[row];
+    FRowStarts.Resize(row + 1);
+    // Wrapping the row again from its start places it as a wrap of the whole text would.
+    FWrapped = start;
+    FRowStart = start;
+    FRowX = 0;
+    FBreak = -1;
+    FTailX = 0;
+    WrapFrom(start);
 }
 
 void TReceiveStore::SetWrapWidth(int wrapWidth)

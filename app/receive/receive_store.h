@@ -70,6 +70,8 @@ public:
     qsizetype Back() const { return (*this)[Size() - 1]; }
     void PushBack(qsizetype start);
     void Clear();
+    // Keeps the first `size` rows.
+    void Resize(qsizetype size);
     // The last row starting at or before pos (0 when none does).
     qsizetype RowOf(qsizetype pos) const;
 
@@ -94,6 +96,8 @@ public:
     void AppendCodes(const uint8_t* codes, qsizetype n, const char16_t* escaped);
     void AppendHex(QByteArrayView bytes);
     void Clear();
+    // Drops the text from pos on and rewraps the row it ended in.
+    void TruncateTo(qsizetype pos);
     // Rewraps the whole text when the width or the measure changes.
     void SetWrapWidth(int wrapWidth);
     void SetMeasure(TCharAdvances::TMeasure measure);

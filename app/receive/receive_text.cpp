@@ -75,6 +75,33 @@ void TReceiveText::Clear()
     FLastRank = {};
 }
 
+void TReceiveText::TruncateTo(qsizetype pos)
+{
+    if (pos >= FLength)
+        return;
+    if (pos <= 0) {
+        Clear();
+        return;
+    }
+    const std::size_t index = SegmentOf(pos);
+    const TSegment segment = FSegments[index];
+    TChunk& chunk = FChunks[segment.Chunk];
+    qsizetype offset = pos - segment.Unit;
+    if (segment.Hex) {
+        offset -= offset % 3;
+        chunk.Used = segment.Byte + offset / 3;
+    } else {
+        chunk.Escaped.resize(std::size_t(EscapesBefore(index, offset)));
+        chunk.Used = segment.Byte + offset;
+    }
+    FSegments.resize(offset == 0 ? index : index + 1);
+    FChunks.resize(std::size_t(segment.Chunk) + 1);
+    if (FChunks.back().Used == 0 && FChunks.size() > 1)
+        FChunks.pop_back();
+    FLength = segment.Unit + offset;
+    FLastRank = {};
+}
+
 char16_t TReceiveText::At(qsizetype pos) const
 {
     const std::size_t index = SegmentOf(pos);
@@ -128,7 +155,9 @@ TReceiveText::TChunk& TReceiveText::Room(bool hex)
         FChunks.push_back(std::move(chunk));
     }
     TChunk& chunk = FChunks.back();
-    if (FSegments.empty() || FSegments.back().Hex != hex || full) {
+    // A text cut back (TruncateTo) may end in an earlier chunk than the one appended to.
+    if (FSegments.empty() || FSegments.back().Hex != hex || full
+        || FSegments.back().Chunk + 1 != FChunks.size()) {
         FSegments.push_back({ FLength, uint32_t(FChunks.size() - 1), uint32_t(chunk.Used),
             uint32_t(chunk.Escaped.size()), hex });
     }

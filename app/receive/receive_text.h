@@ -36,6 +36,9 @@ public:
     void AppendHex(QByteArrayView bytes);
     // Empties the text; the first chunk's memory is kept for the next append.
     void Clear();
+    // Drops the units from pos on (in hex, from the byte holding pos), so that the end of the
+    // text can be written again: terminal mode rewrites the line being received.
+    void TruncateTo(qsizetype pos);
 
     qsizetype Length() const { return FLength; }
     // The unit at pos (0 <= pos < Length()).

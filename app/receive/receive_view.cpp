@@ -1,8 +1,10 @@
 #include "app/receive/receive_view.h"
 
 #include "app/receive/pane_fonts.h"
+#include "app/receive/pane_styles.h"
 #include "app/receive/receive_decoder.h"
 #include "app/receive/receive_store.h"
+#include "app/receive/term_palette.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -49,6 +51,7 @@ TReceiveView::TReceiveView(QWidget* parent)
         verticalScrollBar(), SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars()));
     if (!FSkipsRelayout)
         qWarning("TReceiveView: the scroll bar's re-layout slot was not found; appends run slower");
+    FStyles = std::make_unique<TPaneStyles>();
     FStore = std::make_unique<TReceiveStore>([](char32_t) { return 1; }, WrapWidth() * Units);
     MakeMeasure();
     UpdateRowMetrics();
@@ -88,11 +91,29 @@ void TReceiveView::AppendDone()
 void TReceiveView::Clear()
 {
     FStore->Clear();
+    FStyles->Clear();
     FErrorMarks.clear();
     FSentMarks.clear();
     FAnchor = FCaret = 0;
     FDragging = false;
     ScrollToEndLater();
+}
+
+void TReceiveView::TruncateTo(qsizetype pos)
+{
+    if (pos >= FStore->Length())
+        return;
+    FStore->TruncateTo(std::max<qsizetype>(0, pos));
+    pos = FStore->Length();
+    FStyles->TruncateTo(pos);
+    for (auto* marks : { &FErrorMarks, &FSentMarks }) {
+        while (!marks->empty() && marks->back().first >= pos)
+            marks->pop_back();
+        if (!marks->empty())
+            marks->back().second = std::min(marks->back().second, pos);
+    }
+    FAnchor = std::min(FAnchor, pos);
+    FCaret = std::min(FCaret, pos);
 }
 
 qsizetype TReceiveView::DisplayedRowCount() const
@@ -443,8 +464,18 @@ void TReceiveView::PaintRow(QPainter& painter, qsizetype row, int top)
     PaintColouredRuns(painter, baseline, start, to, length);
 }
 
-// Draws the row's characters [from, to), those we sent in their own colour.
+// Draws the row's characters [from, to): in terminal mode in their styles, else those we sent
+// in their own colour.
 void TReceiveView::PaintColouredRuns(
+    QPainter& painter, int baseline, qsizetype rowStart, qsizetype from, qsizetype to)
+{
+    if (FStyles->Empty())
+        PaintSentRuns(painter, baseline, rowStart, from, to);
+    else
+        PaintStyledRuns(painter, baseline - FAscent, rowStart, from, to);
+}
+
+void TReceiveView::PaintSentRuns(
     QPainter& painter, int baseline, qsizetype rowStart, qsizetype from, qsizetype to)
 {
     auto mark = std::lower_bound(FSentMarks.begin(), FSentMarks.end(), rowStart + from,
@@ -460,6 +491,35 @@ void TReceiveView::PaintColouredRuns(
     }
     painter.setPen(Qt::black);
     PaintRuns(painter, baseline, from, to);
+}
+
+// Terminal mode: each piece in its colours and font; sent text is a style of its own there.
+void TReceiveView::PaintStyledRuns(
+    QPainter& painter, int top, qsizetype rowStart, qsizetype from, qsizetype to)
+{
+    const int baseline = top + FAscent;
+    FStyles->ForEachPiece(rowStart + from, rowStart + to,
+        [&](qsizetype pieceFrom, qsizetype pieceTo, uint32_t style) {
+            const qsizetype a = pieceFrom - rowStart;
+            const qsizetype b = pieceTo - rowStart;
+            if (style == 0) {
+                PaintSentRuns(painter, baseline, rowStart, a, b);
+                return;
+            }
+            const TSgr& sgr = FStyles->Style(style);
+            const TTermColours colours = ColoursOf(sgr);
+            if (colours.Background.isValid())
+                painter.fillRect(
+                    QRectF(RowX(a), top, RowX(b) - RowX(a), FRowHeight), colours.Background);
+            QFont font = FFonts->Font();
+            font.setBold(sgr.Flags & TSgr::Bold);
+            font.setItalic(sgr.Flags & TSgr::Italic);
+            font.setUnderline(sgr.Flags & TSgr::Underline);
+            painter.setFont(font);
+            painter.setPen(colours.Text);
+            PaintRuns(painter, baseline, a, b);
+            painter.setFont(FFonts->Font());
+        });
 }
 
 // Draws the row's characters [from, to) at the positions the wrap computed; tabs are gaps.

@@ -18,6 +18,7 @@
 class QMenu;
 class QPainter;
 class TPaneFonts;
+class TPaneStyles;
 enum class TGlyphKind;
 class TReceiveStore;
 class TReceiveText;
@@ -41,6 +42,12 @@ public:
     static constexpr int MaxFrameMs = 100;
     // Empties the pane (caret 0, no selection).
     void Clear();
+    // Drops the text from pos on, with its marks and styles; the next append writes there and
+    // repaints, so a rewrite paints at most once a frame as appends do.
+    void TruncateTo(qsizetype pos);
+    // The attributes terminal mode gives the text; none outside it.
+    TPaneStyles& Styles() { return *FStyles; }
+    const TPaneStyles& Styles() const { return *FStyles; }
     // Rows as shown, wrapped at the viewport's width; an empty last line after a final '\n' is
     // not counted; an empty pane has 0.
     qsizetype DisplayedRowCount() const;
@@ -122,6 +129,10 @@ private:
     void PaintRun(QPainter& painter, int baseline, qsizetype from, qsizetype to, TGlyphKind kind);
     void PaintColouredRuns(
         QPainter& painter, int baseline, qsizetype rowStart, qsizetype from, qsizetype to);
+    void PaintSentRuns(
+        QPainter& painter, int baseline, qsizetype rowStart, qsizetype from, qsizetype to);
+    void PaintStyledRuns(
+        QPainter& painter, int top, qsizetype rowStart, qsizetype from, qsizetype to);
     void PaintErrorMarks(QPainter& painter, qsizetype rowStart, int top);
     qreal RowX(qsizetype i) const;
     void PaintCaret(QPainter& painter);
@@ -130,6 +141,7 @@ private:
 
     std::unique_ptr<TReceiveStore> FStore;
     std::unique_ptr<TPaneFonts> FFonts;
+    std::unique_ptr<TPaneStyles> FStyles;
     int FRowHeight = 1;
     int FAscent = 0;
     qsizetype FAnchor = 0;

@@ -182,6 +182,44 @@ TEST(ReceiveStoreWrap, RewrapEqualsFreshWrap)
     EXPECT_EQ(RowStarts(store), RowStarts(doubled));
 }
 
+// Terminal mode cuts the text back and writes its end again: the text and its rows must be
+// those of a text written once, also where the cut falls on a chunk's edge or in a wrapped row.
+TEST(ReceiveStoreWrap, TruncateThenAppendEqualsFreshWrap)
+{
+    std::mt19937 random(11);
+    const QString text = RandomText(random, 3 * TReceiveText::ChunkBytes, false);
+    TReceiveStore store(TestMeasure, 17 * Px);
+    store.Append(text);
+    const qsizetype chunk = TReceiveText::ChunkBytes;
+    for (const qsizetype cut : { qsizetype(0), chunk - 1, chunk, chunk + 1, 2 * chunk,
+             qsizetype(12345), 3 * chunk - 5, qsizetype(1) }) {
+        const qsizetype keep = std::min(cut, text.size());
+        store.TruncateTo(keep);
+        EXPECT_EQ(store.Length(), keep) << cut;
+        store.Append(QStringView(text).mid(keep));
+        TReceiveStore fresh(TestMeasure, 17 * Px);
+        fresh.Append(text);
+        EXPECT_EQ(RowStarts(store), RowStarts(fresh)) << cut;
+        EXPECT_EQ(store.Text(), text) << cut;
+    }
+}
+
+TEST(ReceiveText, TruncateKeepsEscapedUnitsAndHexBytes)
+{
+    TReceiveText text;
+    text.Append(u"a\u4E2Db\u4E2E"_qs);
+    text.AppendHex(QByteArray("\x01\xAB", 2));
+    text.Append(u"\u4E2Fz"_qs);
+    text.TruncateTo(8); // inside the hex byte AB: the whole byte goes
+    EXPECT_EQ(text.Mid(0, text.Length()), u"a\u4E2Db\u4E2E01 "_qs);
+    text.Append(u"\u4E30"_qs);
+    EXPECT_EQ(text.Mid(0, text.Length()), u"a\u4E2Db\u4E2E01 \u4E30"_qs);
+    text.TruncateTo(3);
+    text.Append(u"\u4E31"_qs);
+    EXPECT_EQ(text.Mid(0, text.Length()), u"a\u4E2Db\u4E31"_qs);
+    EXPECT_EQ(text.At(3), u'\u4E31');
+}
+
 TEST(ReceiveStoreWrap, ClearStartsOver)
 {
     TReceiveStore store(TestMeasure, 5 * Px);
