@@ -56,6 +56,19 @@ TReceiveSection::TReceiveSection(QWidget* parent)
     plot->setToolTip(QStringLiteral("Graphs the numbers in received lines (Ctrl+Shift+P)"));
     grid->addWidget(plot, 6, 0, 1, 3);
     connect(plot, &QPushButton::clicked, this, &TReceiveSection::PlotClicked);
+    AddTerminalRow();
+}
+
+void TReceiveSection::AddTerminalRow()
+{
+    auto* grid = static_cast<QGridLayout*>(layout());
+    FTerminal = new QCheckBox(QStringLiteral("Terminal"), this);
+    FTerminal->setObjectName(QStringLiteral("cbTerminal"));
+    FTerminal->setToolTip(QStringLiteral(
+        "Shows colours and line editing as a terminal does, and sends keys typed in the pane "
+        "straight to the port"));
+    grid->addWidget(FTerminal, 7, 0, 1, 3);
+    connect(FTerminal, &QCheckBox::clicked, this, &TReceiveSection::TerminalClicked);
 }
 
 void TReceiveSection::AddLogRows()
@@ -174,4 +187,14 @@ void TReceiveSection::SetAutoClearRows(int rows)
 {
     const QSignalBlocker quiet(FAutoClearRows);
     FAutoClearRows->setValue(rows);
+}
+
+bool TReceiveSection::Terminal() const
+{
+    return FTerminal->isChecked();
+}
+
+void TReceiveSection::SetTerminal(bool on)
+{
+    FTerminal->setChecked(on);
 }

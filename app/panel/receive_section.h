@@ -1,7 +1,7 @@
 #pragma once
 // The side panel's "Receive" section: the continuous log and its file, timestamps with the hex
-// display's packet gap, the echo of sent bytes, the pane's row bound and the plot's button. It
-// only shows and reports choices; the window acts on them.
+// display's packet gap, the echo of sent bytes, the pane's row bound, the plot's button and
+// terminal mode. It only shows and reports choices; the window acts on them.
 
 #include <QGroupBox>
 
@@ -30,6 +30,8 @@ public:
     void SetShowSent(bool on);
     int AutoClearRows() const;
     void SetAutoClearRows(int rows);
+    bool Terminal() const;
+    void SetTerminal(bool on);
 
 signals:
     // The user's choices; none is sent for a change made from code.
@@ -40,11 +42,13 @@ signals:
     void ShowSentClicked();
     void AutoClearRowsChanged();
     void PlotClicked();
+    void TerminalClicked();
 
 private:
     void AddLogRows();
     void AddStampRows();
     void AddEchoRow();
+    void AddTerminalRow();
 
     QCheckBox* FLog = nullptr;
     QLineEdit* FLogPath = nullptr;
@@ -53,4 +57,5 @@ private:
     QSpinBox* FPacketGap = nullptr;
     QCheckBox* FShowSent = nullptr;
     QSpinBox* FAutoClearRows = nullptr;
+    QCheckBox* FTerminal = nullptr;
 };

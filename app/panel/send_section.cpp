@@ -49,6 +49,14 @@ TSendSection::TSendSection(QWidget* parent)
     grid->addWidget(BuddyLabel(QStringLiteral("Li&ne delay"), FLineDelay, this), 3, 0);
     grid->addWidget(FLineDelay, 3, 1);
 
+    FBackspace = new QComboBox(this);
+    FBackspace->setObjectName(QStringLiteral("cmbBackspace"));
+    FBackspace->addItems({ QStringLiteral("DEL (7F)"), QStringLiteral("BS (08)") });
+    FBackspace->setToolTip(QStringLiteral("What Backspace sends while typing in the pane in "
+                                          "terminal mode"));
+    grid->addWidget(BuddyLabel(QStringLiteral("Backspace"), FBackspace, this), 6, 0);
+    grid->addWidget(FBackspace, 6, 1);
+
     FProgress = new QProgressBar(this);
     FProgress->setObjectName(QStringLiteral("pbSend"));
     FProgress->setRange(0, 1000);
@@ -64,6 +72,7 @@ TSendSection::TSendSection(QWidget* parent)
 
     connect(FLineEnd, &QComboBox::activated, this, &TSendSection::LineEndChosen);
     connect(FEscapes, &QCheckBox::clicked, this, &TSendSection::EscapesClicked);
+    connect(FBackspace, &QComboBox::activated, this, &TSendSection::BackspaceChosen);
     for (QSpinBox* box : { FCharDelay, FLineDelay })
         connect(box, &QSpinBox::valueChanged, this, [this] { emit PacingEdited(); });
     connect(FCancel, &QPushButton::clicked, this, &TSendSection::CancelClicked);
@@ -124,4 +133,14 @@ void TSendSection::HideProgress()
     FProgress->hide();
     FCancel->hide();
     FProgress->reset();
+}
+
+bool TSendSection::BackspaceDel() const
+{
+    return FBackspace->currentIndex() == 0;
+}
+
+void TSendSection::SetBackspaceDel(bool del)
+{
+    FBackspace->setCurrentIndex(del ? 0 : 1);
 }

@@ -26,6 +26,9 @@ public:
     void SetLineEnd(TLineEnd end);
     bool Escapes() const;
     void SetEscapes(bool on);
+    // Backspace typed in terminal mode sends DEL (0x7F), else BS (0x08).
+    bool BackspaceDel() const;
+    void SetBackspaceDel(bool del);
     TPacing Pacing() const;
     // Delays beyond the boxes' range are brought into it.
     void SetPacing(TPacing pacing);
@@ -38,6 +41,7 @@ signals:
     // The user's choices; none of them is sent for a change made from code.
     void LineEndChosen();
     void EscapesClicked();
+    void BackspaceChosen();
     void PacingEdited();
     void CancelClicked();
 
@@ -46,6 +50,7 @@ private:
 
     QComboBox* FLineEnd;
     QCheckBox* FEscapes;
+    QComboBox* FBackspace;
     QSpinBox* FCharDelay;
     QSpinBox* FLineDelay;
     QProgressBar* FProgress;

@@ -84,12 +84,14 @@ struct TBytesRule {
     X(int, PacketGapMs, "receive/packetGapMs", 20, RangeRule(1, 10000))                            \
     X(bool, ShowSent, "receive/showSent", false, TFlagRule())                                      \
     X(int, AutoClearRows, "receive/autoClearRows", 50, RangeRule(10, 1000000))                     \
+    X(bool, Terminal, "receive/terminal", false, TFlagRule())                                      \
     X(bool, SendHex, "send/hex", false, TFlagRule())                                               \
     X(int, AutoSendInterval, "send/interval", 1000, RangeRule(1, 100000000))                       \
     X(TLineEnd, LineEnd, "send/lineEnd", TLineEnd::None, WordRule(LineEndWords()))                 \
     X(bool, Escapes, "send/escapes", false, TFlagRule())                                           \
     X(int, CharDelay, "send/charDelay", 0, RangeRule(0, 10000))                                    \
     X(int, LineDelay, "send/lineDelay", 0, RangeRule(0, 10000))                                    \
+    X(bool, BackspaceDel, "send/backspaceDel", true, TFlagRule())                                  \
     X(QString, MacroFile, "macros/file", QString(), TTextRule())                                   \
     X(bool, PanelShown, "window/panelShown", false, TFlagRule())                                   \
     X(QByteArray, Geometry, "window/geometry", QByteArray(), TBytesRule())                         \

@@ -172,6 +172,7 @@ void TWindowSettings::ApplyChoices(const TRememberedSettings& start)
     FControls->gbSend->SetLineEnd(start.LineEnd);
     FControls->gbSend->SetEscapes(start.Escapes);
     FControls->gbSend->SetPacing({ start.CharDelay, start.LineDelay });
+    FControls->gbSend->SetBackspaceDel(start.BackspaceDel);
     if (!start.SaveFolder.isEmpty())
         FControls->edPath->setText(start.SaveFolder);
     ApplyReceive(start);
@@ -185,6 +186,7 @@ void TWindowSettings::ApplyReceive(const TRememberedSettings& start)
     FWindow.SetPacketGapMs(start.PacketGapMs);
     FWindow.SetShowSent(start.ShowSent);
     FWindow.SetAutoClearRows(start.AutoClearRows);
+    FWindow.SetTerminal(start.Terminal);
     FWindow.Log().SetLogging(start.Logging);
 }
 
@@ -256,6 +258,8 @@ void TWindowSettings::FollowChoices()
         [&c](TRememberedSettings& s) { s.LineEnd = c.gbSend->LineEnd(); });
     Follow(c.gbSend, &TSendSection::EscapesClicked,
         [&c](TRememberedSettings& s) { s.Escapes = c.gbSend->Escapes(); });
+    Follow(c.gbSend, &TSendSection::BackspaceChosen,
+        [&c](TRememberedSettings& s) { s.BackspaceDel = c.gbSend->BackspaceDel(); });
     Follow(c.gbSend, &TSendSection::PacingEdited, [&c](TRememberedSettings& s) {
         s.CharDelay = c.gbSend->Pacing().CharDelayMs;
         s.LineDelay = c.gbSend->Pacing().LineDelayMs;
@@ -293,6 +297,8 @@ void TWindowSettings::FollowReceive()
         [&w](TRememberedSettings& s) { s.ShowSent = w.ShowSent(); });
     Follow(section, &TReceiveSection::AutoClearRowsChanged,
         [&w](TRememberedSettings& s) { s.AutoClearRows = w.AutoClearRows(); });
+    Follow(section, &TReceiveSection::TerminalClicked,
+        [&w](TRememberedSettings& s) { s.Terminal = w.Terminal(); });
 }
 
 void TWindowSettings::RememberPort()

@@ -50,6 +50,7 @@ class TLogController;
 enum class TLogStamps : uint8_t;
 class TReceiveSection;
 class TReconnectWatch;
+class TTerminalMode;
 class TSidePanel;
 
 // What the window takes from its surroundings; tests replace each.
@@ -133,6 +134,9 @@ public:
     void SetShowSent(bool on);
     int AutoClearRows() const;
     void SetAutoClearRows(int rows);
+    // "Terminal": colours and line editing in the pane, keys typed there straight to the port.
+    bool Terminal() const;
+    void SetTerminal(bool on);
     // "Show sent": the bytes just handed to the port, after every conversion, shown in the pane
     // in their own colour; not received, so neither counted nor logged.
     void EchoSent(QByteArrayView bytes);
@@ -206,6 +210,7 @@ private:
     std::array<QPixmap, 2> ImageList1;
     QMenu* FSystemMenu = nullptr; // owned by the window
     TFindBar* FFindBar = nullptr; // owned by the receive pane
+    TTerminalMode* FTerminal = nullptr; // owned by the window
     TReceiveTextDecoder FDecoder;
     TDecodedText FDecoded;
     bool FDecoderInUse = false;

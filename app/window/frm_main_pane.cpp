@@ -2,9 +2,13 @@
 
 #include "app/window/frm_main.h"
 
+#include "app/panel/receive_section.h"
+#include "app/panel/send_section.h"
 #include "app/plot/plot_controller.h"
 #include "app/receive/find_bar.h"
 #include "app/receive/pane_menu.h"
+#include "app/receive/terminal_mode.h"
+#include "app/send/send_controller.h"
 #include "ui_frm_main.h"
 
 #include <QMenu>
@@ -19,6 +23,25 @@ void TFrmMain::BuildPaneTools()
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(ui->Memo1->viewport()->mapToGlobal(at));
     });
+    FTerminal = new TTerminalMode(*ui->Memo1,
+        { [this](const QByteArray& bytes) { FSend->SendBytes(bytes); },
+            [this] {
+                return TTerminalKeyOptions { LineEndBytes(FSendSection->LineEnd()),
+                    FSendSection->BackspaceDel() };
+            },
+            [this] { FFindBar->Open(); }, [this] { ui->Memo2->setFocus(); } },
+        this);
+}
+
+bool TFrmMain::Terminal() const
+{
+    return FReceiveSection->Terminal();
+}
+
+void TFrmMain::SetTerminal(bool on)
+{
+    FReceiveSection->SetTerminal(on);
+    FTerminal->SetOn(on);
 }
 
 QMenu* TFrmMain::CreatePaneMenu(QWidget* parent)

@@ -53,10 +53,10 @@ void TFrmMain::BuildSidePanel()
     FSidePanel->AddSection(FSendSection);
     // New controls come after the base ones in the tab order.
     QWidget* previous = ui->BitBtn1;
-    for (const char* name :
-        { "btnMore", "cmbFlow", "cbDtr", "cbRts", "btnBreak", "cbReconnect", "cbLog", "edLogPath",
-            "btnLogPath", "cbTimestamps", "sePacketGap", "cbShowSent", "seAutoClearRows", "btnPlot",
-            "cmbLineEnd", "cbEscapes", "spCharDelay", "spLineDelay", "btnCancelSend" }) {
+    for (const char* name : { "btnMore", "cmbFlow", "cbDtr", "cbRts", "btnBreak", "cbReconnect",
+             "cbLog", "edLogPath", "btnLogPath", "cbTimestamps", "sePacketGap", "cbShowSent",
+             "seAutoClearRows", "btnPlot", "cbTerminal", "cmbLineEnd", "cbEscapes", "spCharDelay",
+             "spLineDelay", "cmbBackspace", "btnCancelSend" }) {
         QWidget* next = findChild<QWidget*>(QString::fromLatin1(name));
         setTabOrder(previous, next);
         previous = next;
@@ -179,8 +179,9 @@ void TFrmMain::ReceiveMarkedData(QByteArrayView bytes, TStampClock::time_point a
 {
     std::vector<uint32_t> offsets;
     offsets.swap(FErrorOffsets);
-    const bool marked = FShowText;
     const bool asText = !ui->cbRecHex->isChecked();
+    // Terminal mode rewrites what it shows, so bytes have no fixed place there to mark.
+    const bool marked = FShowText && !(asText && Terminal());
     // The pane's decoder as Comm1ReceiveData will take it up for this block.
     const TReceiveTextDecoder before = FDecoderInUse ? FDecoder : TReceiveTextDecoder {};
     Comm1ReceiveData(bytes, at);

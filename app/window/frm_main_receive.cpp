@@ -3,6 +3,7 @@
 #include "app/window/frm_main.h"
 
 #include "app/log/log_controller.h"
+#include "app/receive/terminal_mode.h"
 #include "app/send/send_controller.h"
 
 #include "ui_frm_main.h"
@@ -21,7 +22,8 @@ void TFrmMain::Comm1ReceiveData(QByteArrayView bytes, TStampClock::time_point at
     FLog->Received(bytes, at, LogStamps(), PacketGapMs());
     if (ui->cbAutoClean->isChecked() && ui->Memo1->DisplayedRowCount() > AutoClearRows())
         ui->Memo1->Clear();
-    const bool asText = FShowText && !ui->cbRecHex->isChecked();
+    const bool asTerminal = FShowText && !ui->cbRecHex->isChecked() && FTerminal->On();
+    const bool asText = FShowText && !ui->cbRecHex->isChecked() && !asTerminal;
     // A partial character or a pending CR only joins bytes that were decoded right before it.
     if (!asText || !FDecoderInUse)
         FDecoder.Reset();
@@ -29,10 +31,12 @@ void TFrmMain::Comm1ReceiveData(QByteArrayView bytes, TStampClock::time_point at
     if (asText) {
         FDecoder.Decode(bytes, FDecoded);
         ShowDecoded(at);
+    } else if (asTerminal) {
+        FTerminal->Feed().Receive(bytes, at, Timestamps());
     } else if (FShowText) {
         ShowHex(bytes, at);
     }
-    FLastShownHex = FShowText && !asText;
+    FLastShownHex = FShowText && ui->cbRecHex->isChecked();
     FRXNum += bytes.size();
     ShowRxNum();
 }
@@ -45,6 +49,10 @@ void TFrmMain::EchoSent(QByteArrayView bytes)
     if (ui->cbAutoClean->isChecked() && ui->Memo1->DisplayedRowCount() > AutoClearRows())
         ui->Memo1->Clear();
     const qsizetype from = ui->Memo1->TextLength();
+    if (FTerminal->On() && !ui->cbRecHex->isChecked()) {
+        FTerminal->Feed().EchoSent(bytes);
+        return;
+    }
     if (ui->cbRecHex->isChecked()) {
         ui->Memo1->AppendHex(bytes);
     } else {
@@ -60,6 +68,7 @@ void TFrmMain::ReceiveSessionStarts()
 {
     FSessionDraining = false;
     FlushDecoder();
+    FTerminal->Feed().Reset();
 }
 
 // Blocks read before the port closed may still wait in the queue; they belong to the session

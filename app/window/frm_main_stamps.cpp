@@ -19,6 +19,8 @@ void TFrmMain::BuildReceiveSection()
         *FStatus, FDialogs, *FGuard, this, [this] { return ui->edPath->text(); }, FOptions.Clock });
     connect(FReceiveSection, &TReceiveSection::TimestampsClicked, this,
         [this] { SetTimestamps(FReceiveSection->Timestamps()); });
+    connect(FReceiveSection, &TReceiveSection::TerminalClicked, this,
+        [this] { SetTerminal(FReceiveSection->Terminal()); });
 }
 
 // The log stamps as the pane does: lines in text display, packets in hex.

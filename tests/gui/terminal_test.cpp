@@ -1,0 +1,137 @@
+// Terminal mode through a pseudo-terminal: what a shell sends, as the pane shows and saves it,
+// and keys typed in the pane as the device receives them.
+
+#include "window_fixture.h"
+
+#include "app/receive/receive_view.h"
+#include "app/receive/terminal_mode.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+
+class TerminalTest : public WindowTest {
+protected:
+    void Open()
+    {
+        MakeWindow();
+        Window().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
+        OpenPty(FPty);
+        ASSERT_FALSE(HasFatalFailure());
+        TFormControls::Find<QCheckBox>(Window(), "cbTerminal")->click();
+        ASSERT_TRUE(Window().Terminal());
+    }
+    void Arrive(const QByteArray& bytes)
+    {
+        const qint64 before = Window().RXNum();
+        FPty.Write(bytes);
+        ASSERT_TRUE(WaitFor([&] { return Window().RXNum() >= before + bytes.size(); }));
+    }
+    QString Pane() { return Ui().Memo1->PlainText(); }
+    QImage PaneImage()
+    {
+        Ui().Memo1->viewport()->repaint();
+        return Ui().Memo1->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    TPtyMaster FPty;
+};
+
+namespace {
+
+// Pixels clearly of one hue: green well above red and blue.
+int GreenPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            count += qGreen(p) > qRed(p) + 50 && qGreen(p) > qBlue(p) + 50;
+        }
+    return count;
+}
+
+} // namespace
+
+TEST_F(TerminalTest, ColouredPromptShowsItsColourAndNoEscapes)
+{
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(GreenPixels(PaneImage()), 0);
+    ASSERT_NO_FATAL_FAILURE(Arrive("\x1b]0;board\x07\x1b[1;32muart:~$ \x1b[m"));
+    EXPECT_EQ(Pane(), QStringLiteral("uart:~$ "));
+    EXPECT_GT(GreenPixels(PaneImage()), 10);
+    Ui().Memo1->SelectAll();
+    Ui().Memo1->CopySelection();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("uart:~$ "));
+}
+
+TEST_F(TerminalTest, ProgressBarRewrittenWithCrStaysOneRow)
+{
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    for (int percent = 0; percent <= 100; percent += 25) {
+        const QByteArray bar = "\r[" + QByteArray(percent / 25, '#')
+            + QByteArray(4 - percent / 25, '.') + "] " + QByteArray::number(percent) + "%";
+        ASSERT_NO_FATAL_FAILURE(Arrive(bar));
+        EXPECT_EQ(Ui().Memo1->DisplayedRowCount(), 1);
+    }
+    ASSERT_NO_FATAL_FAILURE(Arrive("\r\nok\r\n"));
+    EXPECT_EQ(Pane(), QStringLiteral("[####] 100%\nok\n"));
+}
+
+TEST_F(TerminalTest, KeysInThePaneGoToThePortAsTheirBytes)
+{
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    QTest::mouseClick(Ui().Memo1->viewport(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return Ui().Memo1->hasFocus(); }));
+    auto* mark = TFormControls::Find<QLabel>(Window(), "lbTerminalKeys");
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_TRUE(mark->toolTip().contains(QStringLiteral("Ctrl+]")));
+
+    QTest::keyClicks(Ui().Memo1, QStringLiteral("ls"));
+    QTest::keyClick(Ui().Memo1, Qt::Key_Return);
+    QTest::keyClick(Ui().Memo1, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(Ui().Memo1, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(Ui().Memo1, Qt::Key_Up);
+    QTest::keyClick(Ui().Memo1, Qt::Key_Tab);
+    QTest::keyClick(Ui().Memo1, Qt::Key_Backspace);
+    QTest::keyClick(Ui().Memo1, Qt::Key_F5);
+    const QByteArray expected("ls\r\x03\x06\x1b[A\t\x7f\x1b[15~");
+    EXPECT_EQ(FPty.ReadWhileRunning(expected.size()), expected);
+    EXPECT_TRUE(Ui().Memo1->hasFocus()) << "Tab went to the port, not to the next control";
+
+    // Ctrl+] hands the keys back: they no longer reach the port.
+    QTest::keyClick(Ui().Memo1, Qt::Key_BracketRight, Qt::ControlModifier);
+    EXPECT_FALSE(Ui().Memo1->hasFocus());
+    EXPECT_FALSE(mark->isVisible());
+}
+
+TEST_F(TerminalTest, SaveDataWritesTheTextAsShownWithoutEscapes)
+{
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(Arrive("\x1b[31mred\x1b[0m\r\n10%\r\x1b[K100%\r\n"));
+    QTest::mouseClick(Ui().Button8, Qt::LeftButton);
+    QFile file(Ui().edPath->text() + QStringLiteral("Rec251231230759.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("red\r\n100%\r\n"));
+}
+
+TEST_F(TerminalTest, LogKeepsTheBytesAsReceived)
+{
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString log = FHome.filePath(QStringLiteral("term.log"));
+    Window().SetLogPath(log);
+    Window().SetLogging(true);
+    ASSERT_NO_FATAL_FAILURE(Arrive("\x1b[32mok\x1b[0m\r"));
+    Window().SetLogging(false);
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("\x1b[32mok\x1b[0m\r"));
+}
