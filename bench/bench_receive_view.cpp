@@ -2,12 +2,16 @@
 // decoded or shown as hex as the window does and appended, with and without auto clear, with
 // the event loop run after every block (the pane paints at most once a frame) and every 16 ms.
 // Also the cost of one full repaint. Prints MB/s of received data and, for hex display without auto
-// clear, resident memory per MB received.
+// clear, resident memory per MB received. Then terminal mode: a shell-like coloured stream with
+// CR-rewritten progress lines (ansi_text), in interleaved pairs with plain text display of the
+// same bytes as its baseline, and the memory per MB of the coloured stream without auto clear.
 //
 // Usage: vandrel-bench-receive-view [MB for the growing cases, default 16]
 
+#include "ansi_stream.h"
 #include "app/receive/receive_decoder.h"
 #include "app/receive/receive_view.h"
+#include "app/receive/terminal_feed.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -20,6 +24,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,13 +67,15 @@ struct TResult {
     double RssMiBPerMB;
 };
 
-TResult Run(TReceiveView& view, const QByteArray& data, bool hex, bool autoClear, bool eventsEach)
+TResult Run(TReceiveView& view, const QByteArray& data, bool hex, bool autoClear, bool eventsEach,
+    bool terminal = false)
 {
     view.Clear();
     QCoreApplication::processEvents();
     const double rssBefore = ResidentMiB();
     TReceiveTextDecoder decoder;
     TDecodedText text;
+    TTerminalFeed feed(view);
     QElapsedTimer timer;
     timer.start();
     qint64 lastPaint = 0;
@@ -79,6 +86,8 @@ TResult Run(TReceiveView& view, const QByteArray& data, bool hex, bool autoClear
             view.Clear();
         if (hex) {
             view.AppendHex(block);
+        } else if (terminal) {
+            feed.Receive(block, {}, false);
         } else {
             decoder.Decode(block, text);
             view.AppendDecoded(text);
@@ -93,6 +102,34 @@ TResult Run(TReceiveView& view, const QByteArray& data, bool hex, bool autoClear
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     const double mb = double(data.size()) / 1e6;
     return { mb / seconds, (ResidentMiB() - rssBefore) / mb };
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The same coloured bytes in plain text display and in terminal mode, pair by pair.
+void RunTerminalCases(TReceiveView& view)
+{
+    constexpr int Pairs = 5;
+    const QByteArray ansi = AnsiFeed(16'000'000);
+    std::vector<double> plain, terminal, ratio;
+    for (int pair = 0; pair < Pairs; ++pair) {
+        const TResult p = Run(view, ansi, false, true, false);
+        const TResult t = Run(view, ansi, false, true, false, true);
+        plain.push_back(p.MBps);
+        terminal.push_back(t.MBps);
+        ratio.push_back(t.MBps / p.MBps);
+    }
+    view.Clear();
+    QCoreApplication::processEvents();
+    const TResult grow = Run(view, AnsiFeed(16'000'000), false, false, false, true);
+    std::printf("terminal ansi_text_clear=%.1f plain_text_clear_same_bytes=%.1f ratio=%.2f "
+                "ansi_text_noclear=%.1f ansi_noclear_rss_mb_per_mb=%.2f\n",
+        Median(terminal), Median(plain), Median(ratio), grow.MBps, grow.RssMiBPerMB);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -130,6 +167,7 @@ int main(int argc, char** argv)
             hn.MBps, hn.RssMiBPerMB);
         std::fflush(stdout);
     }
+    RunTerminalCases(view);
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < 500; ++i)
