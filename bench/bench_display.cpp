@@ -7,11 +7,13 @@
 // its case's runs (the stall: the longest of all), so a moment of load on a shared machine does
 // not decide a figure. Then the same text and hex cases with the continuous log on (its file
 // checked byte for byte) and with timestamps on, each run in pairs interleaved with its plain
-// case, so both meet the same machine.
+// case, so both meet the same machine; and terminal mode on a shell-like coloured stream with
+// CR-rewritten progress lines (ansi_text_clear), paired with text_clear.
 //
 // Usage: vandrel-bench-display [MiB per case, default 16]
 // With VANDREL_BENCH_PANEL=1 the window shows its side panel, lamps live.
 
+#include "ansi_stream.h"
 #include "app/dialogs/dialogs.h"
 #include "app/log/log_controller.h"
 #include "app/receive/receive_decoder.h"
@@ -60,6 +62,7 @@ struct TCase {
     bool AutoClear;
     bool Log = false;
     bool Stamps = false;
+    bool Terminal = false; // a shell-like coloured stream in terminal mode
 };
 
 constexpr TCase Cases[] = {
@@ -81,8 +84,9 @@ constexpr TCase SessionCases[] = {
     { "log_hex_clear", true, true, true, true, false },
     { "ts_text_clear", false, false, true, false, true },
     { "ts_hex_clear", true, true, true, false, true },
+    { "ansi_text_clear", false, false, true, false, false, true },
 };
-constexpr int SessionBase[] = { TextClear, HexClear, TextClear, HexClear };
+constexpr int SessionBase[] = { TextClear, HexClear, TextClear, HexClear, TextClear };
 constexpr int Pairs = 3;
 
 const TCase& CaseAt(int which)
@@ -183,10 +187,11 @@ TRun Measure(const TCase& c, qsizetype bytes)
         window.Log().SetLogging(true);
     }
     window.SetTimestamps(c.Stamps);
+    window.SetTerminal(c.Terminal);
     window.btnSwitchClick();
     QCoreApplication::processEvents();
 
-    const QByteArray data = MakeFeed(c.Random, bytes);
+    const QByteArray data = c.Terminal ? AnsiFeed(bytes) : MakeFeed(c.Random, bytes);
     const qsizetype shownLength = ShownLength(c, data);
     ResetPeakRss();
     const long rssBefore = ProcStatusKb("VmRSS");

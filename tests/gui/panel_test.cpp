@@ -158,12 +158,12 @@ TEST_F(PanelTest, NewControlsComeAfterTheBaseOnesInTabOrderAndHaveMnemonics)
     ASSERT_TRUE(WaitFor([&] { return Window().PanelShown(); }));
     // "Cancel" shows only while a file is going out.
     // A rule's Edit and Delete wait for a rule.
-    EXPECT_EQ(TabChain(Ui().BitBtn1, 25),
+    EXPECT_EQ(TabChain(Ui().BitBtn1, 27),
         QStringList({ "BitBtn1", "btnMore", "cmbFlow", "cbDtr", "cbRts", "cbReconnect", "cbLog",
             "edLogPath", "btnLogPath", "cbTimestamps", "sePacketGap", "cbShowSent",
-            "seAutoClearRows", "btnPlot", "cmbLineEnd", "cbEscapes", "spCharDelay", "spLineDelay",
-            "btnMacroEdit", "btnMacroImport", "btnMacroExport", "cbReplies", "twReplies",
-            "btnReplyAdd", "btnSwitch" }));
+            "seAutoClearRows", "btnPlot", "cbTerminal", "cmbLineEnd", "cbEscapes", "spCharDelay",
+            "spLineDelay", "cmbBackspace", "btnMacroEdit", "btnMacroImport", "btnMacroExport",
+            "cbReplies", "twReplies", "btnReplyAdd", "btnSwitch" }));
     const struct {
         Qt::Key key;
         const char* name;

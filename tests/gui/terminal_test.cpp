@@ -7,6 +7,7 @@
 #include "app/receive/terminal_mode.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QImage>
