@@ -28,10 +28,8 @@ void TTerminalFeed::EchoSent(QByteArrayView bytes)
 {
     FStamps = false;
     Begin();
-    TReceiveTextDecoder decoder;
-    TDecodedText text;
-    decoder.Decode(bytes, text);
-    PutDecoded(text, FSentStyle);
+    FEchoDecoder.Decode(bytes, FEchoed);
+    PutDecoded(FEchoed, FSentStyle);
     Flush();
 }
 
@@ -39,6 +37,7 @@ void TTerminalFeed::Reset()
 {
     FParser.Reset();
     FDecoder.Reset();
+    FEchoDecoder.Reset();
     FStyle = 0;
 }
 

@@ -27,8 +27,8 @@ public:
     void Receive(QByteArrayView bytes, TStampClock::time_point at, bool stamps);
     // Shows bytes we sent at the cursor, in the sent colour, with no sequence acted on.
     void EchoSent(QByteArrayView bytes);
-    // A new stream: default attributes, no sequence or character half read. The line on the
-    // pane stays, and the next bytes go on after it.
+    // A new stream: default attributes, no sequence or character half read, received or sent.
+    // The line on the pane stays, and the next bytes go on after it.
     void Reset();
     // Sequences dropped for their length, since the feed was made.
     uint64_t Dropped() const { return FParser.Dropped(); }
@@ -51,6 +51,10 @@ private:
     TAnsiParser FParser;
     TReceiveTextDecoder FDecoder;
     TDecodedText FDecoded;
+    // Sends may come a byte at a time (a paced send): a character or CR LF cut between two must
+    // still echo whole.
+    TReceiveTextDecoder FEchoDecoder;
+    TDecodedText FEchoed;
     std::vector<char16_t> FTakenUnits;
     TTerminalLine FLine;
     TStampFormatter FStampFormatter;

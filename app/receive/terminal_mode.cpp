@@ -100,8 +100,11 @@ bool TTerminalMode::TakeKey(const QKeyEvent& key, bool act)
             command();
         return true;
     }
-    // Shift with the page keys still scrolls the pane, as in desktop terminals.
-    if (Is(key, Qt::ShiftModifier, Qt::Key_PageUp) || Is(key, Qt::ShiftModifier, Qt::Key_PageDown))
+    // Shift with the page keys still scrolls the pane, as in desktop terminals, and the window's
+    // other Ctrl+Shift shortcuts (the plot's) stay the window's.
+    if (Is(key, Qt::ShiftModifier, Qt::Key_PageUp) || Is(key, Qt::ShiftModifier, Qt::Key_PageDown)
+        || ((key.modifiers() & CtrlShift) == CtrlShift && key.key() >= Qt::Key_A
+            && key.key() <= Qt::Key_Z))
         return false;
     const QByteArray bytes
         = TerminalKeyBytes(key.key(), key.modifiers(), key.text(), FCommands.KeyOptions());

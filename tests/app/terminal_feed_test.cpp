@@ -143,7 +143,8 @@ TEST(TerminalFeed, EchoedBytesTakeTheSentStyle)
     TReceiveView pane;
     TTerminalFeed feed(pane);
     feed.Receive(View("$ "), Noon(), false);
-    feed.EchoSent(View("ls\r\n"));
+    for (const char* piece : { "l", "s", "\r", "\n" }) // a paced send, a byte at a time
+        feed.EchoSent(View(piece));
     feed.Receive(View("file\r\n"), Noon(), false);
     EXPECT_EQ(pane.PlainText(), u"$ ls\nfile\n"_qs);
     uint8_t flags = 0;

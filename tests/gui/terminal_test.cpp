@@ -3,6 +3,7 @@
 
 #include "window_fixture.h"
 
+#include "app/log/log_controller.h"
 #include "app/receive/receive_view.h"
 #include "app/receive/terminal_mode.h"
 
@@ -102,7 +103,10 @@ TEST_F(TerminalTest, KeysInThePaneGoToThePortAsTheirBytes)
     QTest::keyClick(Ui().Memo1, Qt::Key_Tab);
     QTest::keyClick(Ui().Memo1, Qt::Key_Backspace);
     QTest::keyClick(Ui().Memo1, Qt::Key_F5);
-    const QByteArray expected("ls\r\x03\x06\x1b[A\t\x7f\x1b[15~");
+    // Ctrl+Shift with a letter is the window's, not a control byte.
+    QTest::keyClick(Ui().Memo1, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(Ui().Memo1, Qt::Key_X);
+    const QByteArray expected("ls\r\x03\x06\x1b[A\t\x7f\x1b[15~x");
     EXPECT_EQ(FPty.ReadWhileRunning(expected.size()), expected);
     EXPECT_TRUE(Ui().Memo1->hasFocus()) << "Tab went to the port, not to the next control";
 
@@ -128,11 +132,13 @@ TEST_F(TerminalTest, LogKeepsTheBytesAsReceived)
     Open();
     ASSERT_FALSE(HasFatalFailure());
     const QString log = FHome.filePath(QStringLiteral("term.log"));
-    Window().SetLogPath(log);
-    Window().SetLogging(true);
+    Window().Log().SetLogPath(log);
+    Window().Log().SetLogging(true);
     ASSERT_NO_FATAL_FAILURE(Arrive("\x1b[32mok\x1b[0m\r"));
-    Window().SetLogging(false);
+    Window().Log().SetLogging(false);
     QFile file(log);
+    // The log is written on a thread of its own.
+    ASSERT_TRUE(WaitFor([&] { return file.size() >= 12; }));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("\x1b[32mok\x1b[0m\r"));
 }
