@@ -132,6 +132,7 @@ template <typename T> void TComm::SetLineSetting(T& field, T value)
     if (field == value)
         return;
     field = value;
+    FChangedWhileOpening = FChangedWhileOpening || FAttempt != nullptr;
     if (FDevice)
         ApplyCommState();
 }
@@ -141,6 +142,7 @@ template <typename T> void TComm::SetTimeoutSetting(T& field, T value)
     if (field == value)
         return;
     field = value;
+    FChangedWhileOpening = FChangedWhileOpening || FAttempt != nullptr;
     if (FDevice)
         ApplyCommTimeouts();
 }
@@ -246,7 +248,7 @@ void TComm::SetWriteTotalTimeoutConstant(uint32_t value)
 
 void TComm::StartComm()
 {
-    if (FDevice) {
+    if (FDevice || FAttempt) {
         TraceFailure("StartComm on an open port", 0, FCommName);
         throw ECommsError("This serial port already opened", 0, FCommName);
     }
@@ -265,12 +267,77 @@ void TComm::StartComm()
     FSendDataEmpty = true;
     ApplyCommTimeouts();
     ApplyCommState();
+    StartThreads();
+}
+
+bool TComm::BeginStartComm()
+{
+    if (!FEnvironment.OpensSlowly || !FEnvironment.OpenSlowDevice
+        || !FEnvironment.OpensSlowly(FCommName)) {
+        StartComm();
+        return true;
+    }
+    if (FDevice || FAttempt) {
+        TraceFailure("BeginStartComm on an open port", 0, FCommName);
+        throw ECommsError("This serial port already opened", 0, FCommName);
+    }
+    TOpenRequest request { FCommName, BuildCommState(TDCB {}), BuildCommTimeouts(),
+        FEnvironment.OpenSlowDevice };
+    try {
+        FAttempt = TOpenAttempt::Start(std::move(request), FHWnd, ++FAttemptNumber);
+    } catch (const std::system_error& e) {
+        TraceFailure("starting the open's worker", e.code().value(), FCommName);
+        throw ECommsError("Error opening serial port", e.code().value(), FCommName);
+    }
+    FChangedWhileOpening = false;
+    return false;
+}
+
+void TComm::CancelStartComm()
+{
+    if (FAttempt)
+        FAttempt->Abandon();
+    FAttempt.reset();
+}
+
+// The worker's outcome, on the user-interface thread: a device that opened gets its threads
+// here, and settings changed meanwhile follow once they run (so they do not wait for a reply).
+void TComm::FinishStart(uintptr_t number)
+{
+    TOpenResult result;
+    if (!FAttempt || number != FAttemptNumber || !FAttempt->Take(result))
+        return;
+    FAttempt.reset();
+    try {
+        if (!result.Device)
+            throw ECommsError(result.Message, result.Error, FCommName);
+        FDevice = std::move(result.Device);
+        FSendDataEmpty = true;
+        FLastSettingsError = result.SettingsError;
+        FAppliedBaudRate = result.AppliedBaudRate;
+        StartThreads();
+    } catch (const ECommsError& failure) {
+        if (OnOpened)
+            OnOpened(*this, &failure);
+        return;
+    }
+    if (FChangedWhileOpening) {
+        ApplyCommTimeouts();
+        ApplyCommState();
+    }
+    if (OnOpened)
+        OnOpened(*this, nullptr);
+}
+
+void TComm::StartThreads()
+{
     hCloseEvent = FEnvironment.CreateCloseEvent();
     if (hCloseEvent < 0)
         FailStart("eventfd", "Unable to create event", errno);
     CreateReadThread();
     CreateWriteThread();
     ResumeThreads();
+    FDevice->ThreadsRunning();
 }
 
 void TComm::CreateReadThread()
@@ -347,6 +414,7 @@ void TComm::FailStart(const char* function, const char* message, int systemError
 
 void TComm::StopComm()
 {
+    CancelStartComm();
     if (!FDevice)
         return;
     StopReadThread();
@@ -455,6 +523,9 @@ size_t TComm::DispatchMessages(size_t maxMessages)
         ++handled;
         CommWndProc(message);
     }
+    // A worker whose post found the queue full is seen once the queue has drained.
+    if (handled < maxMessages && FAttempt)
+        FinishStart(FAttemptNumber);
     return handled;
 }
 
@@ -471,6 +542,7 @@ void TComm::CommWndProc(TMessage& Message)
         DoReceiveError(static_cast<uint32_t>(Message.LParam));
         break;
     case CWM_HANGUP:
+        FHangupError = static_cast<int>(Message.LParam);
         DoRequestHangup();
         break;
     case CWM_MODEMSTATE:
@@ -478,6 +550,13 @@ void TComm::CommWndProc(TMessage& Message)
         break;
     case CWM_TXEMPTY:
         DoSendDataEmpty();
+        break;
+    case CWM_OPENED:
+        FinishStart(Message.WParam);
+        break;
+    case CWM_SETTINGS:
+        DoSettingsConfirmed(
+            static_cast<int>(Message.LParam), static_cast<uint32_t>(Message.WParam));
         break;
     default:
         break;
@@ -522,6 +601,17 @@ void TComm::DoRequestHangup()
 {
     if (OnRequestHangup)
         OnRequestHangup(*this);
+}
+
+void TComm::DoSettingsConfirmed(int error, uint32_t unconfirmed)
+{
+    if (!FDevice)
+        return;
+    FLastSettingsError = error;
+    TDCB applied;
+    FAppliedBaudRate = FDevice->GetCommState(applied) == 0 ? applied.BaudRate : 0;
+    if (OnSettingsConfirmed)
+        OnSettingsConfirmed(*this, error, unconfirmed);
 }
 
 void TComm::DoSendDataEmpty()

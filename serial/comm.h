@@ -7,9 +7,11 @@
 // Every operation below is called on the user-interface thread.
 
 #include "serial/comm_messages.h"
+#include "serial/open_attempt.h"
 #include "serial/platform/comm_device.h"
 #include "serial/platform/comm_types.h"
 #include "serial/platform/message_queue.h"
+#include "serial/platform/net_connect.h"
 #include "serial/platform/open_device.h"
 
 #include <atomic>
@@ -57,6 +59,11 @@ using TNotifyEvent = std::function<void(TComm& Sender)>;
 using TSendDataEmptyEvent = std::function<void(TComm& Sender)>;
 using TLineErrorEvent
     = std::function<void(TComm& Sender, const TLineErrorMark* Marks, size_t Count)>;
+// The outcome of an open on the worker: null when the port is open, else why it is not.
+using TOpenedEvent = std::function<void(TComm& Sender, const ECommsError* Failure)>;
+// A settings change that a server confirms later: 0, or ETIMEDOUT with the SI_* bits of the
+// settings it left unconfirmed.
+using TSettingsEvent = std::function<void(TComm& Sender, int Error, uint32_t Unconfirmed)>;
 
 // What the component needs from the system, replaceable so tests can run it over a fake
 // device and make each step of StartComm fail.
@@ -64,6 +71,10 @@ struct TCommEnvironment {
     // Opens the named port (a tty or a network name); null with `error` (errno) set on failure.
     std::function<std::unique_ptr<TCommDevice>(const std::string& name, int& error)> OpenDevice
         = OpenCommDevice;
+    // Whether opening `name` may wait on the outside world; BeginStartComm then opens it with
+    // OpenSlowDevice on a worker thread.
+    std::function<bool(const std::string& name)> OpensSlowly = IsNetworkName;
+    TSlowOpen OpenSlowDevice = OpenNetworkPort;
     // Makes the close event (an eventfd); -1 with errno on failure.
     std::function<int()> CreateCloseEvent;
     // Asked before each thread is made ("read", "write"); true makes that creation fail.
@@ -85,7 +96,18 @@ public:
     // Opens CommName, writes time-outs and line settings, starts the reader then the writer.
     // Throws ECommsError with a fixed message; the component is then closed and reusable.
     void StartComm();
-    // Stops both threads and closes the port; returns after both have ended. No-op when closed.
+    // As StartComm, but a name that may wait on the outside world (OpensSlowly: a network port)
+    // opens on a worker thread: false is returned at once, Opening() holds, and OnOpened tells
+    // the outcome from DispatchMessages. Any other name is open (or ECommsError thrown) on
+    // return, with true and no OnOpened. Throws also when the worker cannot start (EBUSY while
+    // too many earlier attempts still wait for a name lookup).
+    bool BeginStartComm();
+    // Abandons an open under way (no-op otherwise): OnOpened does not come for it; its worker
+    // ends by itself and closes what it opened.
+    void CancelStartComm();
+    bool Opening() const { return FAttempt != nullptr; }
+    // Stops both threads and closes the port; returns after both have ended. Abandons an open
+    // under way. No-op when closed.
     void StopComm();
     // Hands a copy of the bytes to the writer thread. False when nothing was queued (closed
     // port, count 0, no memory, writer gone or its queue full). Never blocks on the port.
@@ -104,8 +126,11 @@ public:
     // The rate the device reported back after the last write of the line settings (StartComm
     // or a setter on the open port); 0 when closed or when it could not be read.
     uint32_t AppliedBaudRate() const { return FAppliedBaudRate; }
-    // errno of the last write of the line settings, 0 when the device took them.
+    // errno of the last write of the line settings, 0 when the device took them. On a network
+    // port the server's confirmation comes later: OnSettingsConfirmed then updates this.
     int LastSettingsError() const { return FLastSettingsError; }
+    // The errno the last hang-up came with (0 when its thread gave none).
+    int HangupError() const { return FHangupError; }
     // Inside OnReceiveData and OnLineErrors: when the reader thread read the block's first
     // byte (or found its first mark), not when the block is delivered.
     std::chrono::system_clock::time_point ReceivedAt() const { return FReceivedAt; }
@@ -180,6 +205,8 @@ public:
     // TLineErrorMark). A block may carry marks and no byte (a break on a quiet line): then this
     // fires alone, every Offset 0.
     TLineErrorEvent OnLineErrors;
+    TOpenedEvent OnOpened;
+    TSettingsEvent OnSettingsConfirmed;
 
     // The device block ApplyCommState builds from the properties (exposed for checking).
     TDCB BuildCommState(const TDCB& read) const;
@@ -190,6 +217,9 @@ private:
     void ApplyCommTimeouts();
     template <typename T> void SetLineSetting(T& field, T value);
     template <typename T> void SetTimeoutSetting(T& field, T value);
+    void StartThreads();
+    void FinishStart(uintptr_t number);
+    void DoSettingsConfirmed(int error, uint32_t unconfirmed);
     void CreateReadThread();
     void CreateWriteThread();
     void ResumeThreads();
@@ -220,6 +250,10 @@ private:
     int hCloseEvent = -1; // eventfd; meaningful only while open
     uint32_t FAppliedBaudRate = 0;
     int FLastSettingsError = 0;
+    int FHangupError = 0;
+    std::shared_ptr<TOpenAttempt> FAttempt; // the open under way on a worker
+    uintptr_t FAttemptNumber = 0;
+    bool FChangedWhileOpening = false;
     std::chrono::system_clock::time_point FReceivedAt {};
 
     std::string FCommName = "COM2";

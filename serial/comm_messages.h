@@ -15,6 +15,11 @@ constexpr uint32_t CWM_RXERROR = WM_USER + 2;
 constexpr uint32_t CWM_HANGUP = WM_USER + 3;
 constexpr uint32_t CWM_MODEMSTATE = WM_USER + 4;
 constexpr uint32_t CWM_TXEMPTY = WM_USER + 5;
+// A network open's worker finished (wParam: the attempt's number).
+constexpr uint32_t CWM_OPENED = WM_USER + 6;
+// The outcome of a settings change a server confirms later (wParam: SI_* bits left
+// unconfirmed; lParam: 0 or ETIMEDOUT).
+constexpr uint32_t CWM_SETTINGS = WM_USER + 7;
 // The writer's own queue. CWM_TXPURGE marks where a purge was asked for: blocks before it are
 // dropped.
 constexpr uint32_t CWM_TXDATA = WM_USER + 1;

@@ -263,6 +263,11 @@ bool TReadThread::ServeLineEvents()
     if (now < FNextSample)
         return true;
     FNextSample = now + std::chrono::milliseconds(period);
+    int settingsError = 0;
+    uint32_t unconfirmed = 0;
+    if (hCommFile->TakeSettingsOutcome(settingsError, unconfirmed)
+        && !SettingsOutcome(settingsError, unconfirmed))
+        return false;
     uint32_t fired = 0;
     int rc = hCommFile->SampleLineEvents(EV_RLSD | EV_ERR | EV_RING, fired);
     if (rc < 0)
@@ -334,17 +339,25 @@ bool TReadThread::ModemStateChange(uint32_t ModemEvent)
     return false;
 }
 
-void TReadThread::PostHangupCall()
+bool TReadThread::SettingsOutcome(int error, uint32_t unconfirmed)
+{
+    if (hComm32Window->Post(CWM_SETTINGS, unconfirmed, static_cast<intptr_t>(error)))
+        return true;
+    Fail("posting a settings outcome (the component's queue is full)", ENOBUFS);
+    return false;
+}
+
+void TReadThread::PostHangupCall(int error)
 {
     FlushWake();
-    (void)hComm32Window->Post(CWM_HANGUP, 0, 0);
+    (void)hComm32Window->Post(CWM_HANGUP, 0, static_cast<intptr_t>(error));
 }
 
 void TReadThread::Fail(const char* function, int error)
 {
     TraceFailure(function, error, PortName);
     if (!EndsSilently(error))
-        PostHangupCall();
+        PostHangupCall(error);
 }
 
 void TReadThread::FlushWake()

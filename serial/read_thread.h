@@ -36,7 +36,9 @@ public:
     bool ReceiveData(uint8_t* lpNewString, size_t dwSizeofNewString);
     bool ReceiveError(uint32_t EvtMask);
     bool ModemStateChange(uint32_t ModemEvent);
-    void PostHangupCall();
+    bool SettingsOutcome(int error, uint32_t unconfirmed);
+    // `error`: why the thread ends (0 when no errno says it); the component keeps it.
+    void PostHangupCall(int error = 0);
     // The failure met in `function` ends the thread: traced, and reported as a hang-up unless
     // it is the invalid-handle error.
     void Fail(const char* function, int error);

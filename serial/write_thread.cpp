@@ -157,12 +157,12 @@ void TWriteThread::Fail(const char* function, int error)
 {
     TraceFailure(function, error, PortName);
     if (!EndsSilently(error))
-        PostHangupCall();
+        PostHangupCall(error);
 }
 
-void TWriteThread::PostHangupCall()
+void TWriteThread::PostHangupCall(int error)
 {
     // Refuse further hand-overs before the component can learn of the end.
     FEnded = true;
-    (void)hComm32Window->Post(CWM_HANGUP, 0, 0);
+    (void)hComm32Window->Post(CWM_HANGUP, 0, static_cast<intptr_t>(error));
 }

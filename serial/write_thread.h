@@ -37,7 +37,8 @@ public:
     // True once the thread has given up (a failure or the stop): it takes no more blocks.
     bool Ended() const { return FEnded.load(); }
     // Any thread.
-    void PostHangupCall();
+    // `error`: why the thread ends (0 when no errno says it); the component keeps it.
+    void PostHangupCall(int error = 0);
     // The poster's thread, before it posts a CWM_TXPURGE: nothing handed over before is written
     // any more. The block being written stops before its next write, queued blocks are dropped
     // until the purge's mark is taken, and the device's output buffer is discarded.

@@ -72,6 +72,14 @@ public:
     // For each marked byte, in the order read: CE_RXPARITY when it was a parity error, else
     // CE_FRAME (also when the device cannot tell).
     virtual uint32_t MarkedErrorKind() { return CE_FRAME; }
+
+    // User-interface thread, once the reader and writer run. A device whose settings a server
+    // confirms (a network port) then stops waiting for the confirmation in SetCommState.
+    virtual void ThreadsRunning() { }
+    // Reader thread, at each line-event sample: true once the settings changes since the last
+    // outcome are confirmed (`error` 0) or some went unconfirmed in their time (ETIMEDOUT, with
+    // their SI_* bits in `unconfirmed`). Never true for a device that confirms at once.
+    virtual bool TakeSettingsOutcome(int& /*error*/, uint32_t& /*unconfirmed*/) { return false; }
 };
 
 // Opens `name` unchanged as a tty: exclusive (flock and TIOCEXCL), non-blocking, no

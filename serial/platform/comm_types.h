@@ -74,5 +74,9 @@ constexpr uint32_t EV_RLSD = 0x0020, EV_ERR = 0x0080, EV_RING = 0x0100;
 constexpr uint32_t CE_RXOVER = 0x0001, CE_OVERRUN = 0x0002, CE_RXPARITY = 0x0004, CE_FRAME = 0x0008,
                    CE_BREAK = 0x0010;
 
+// The settings a network server confirms, one bit each (TakeSettingsOutcome).
+constexpr uint32_t SI_BAUDRATE = 1, SI_DATASIZE = 2, SI_PARITY = 4, SI_STOPSIZE = 8, SI_FLOW = 16,
+                   SI_BREAK = 32, SI_DTR = 64, SI_RTS = 128;
+
 // Modem status bits of GetCommModemStatus.
 constexpr uint32_t MS_CTS_ON = 0x0010, MS_DSR_ON = 0x0020, MS_RING_ON = 0x0040, MS_RLSD_ON = 0x0080;

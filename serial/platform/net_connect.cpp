@@ -55,21 +55,23 @@ void TuneSocket(int fd)
 }
 
 // Waits for a non-blocking connect; 0 or errno.
-int AwaitConnect(int fd, std::chrono::steady_clock::time_point deadline)
+int AwaitConnect(int fd, std::chrono::steady_clock::time_point deadline, int cancelFd)
 {
     for (;;) {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return ETIMEDOUT;
-        pollfd out { fd, POLLOUT, 0 };
-        int ready = poll(&out, 1, static_cast<int>(left.count()));
+        pollfd fds[2] = { { fd, POLLOUT, 0 }, { cancelFd, POLLIN, 0 } };
+        int ready = poll(fds, cancelFd >= 0 ? 2 : 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0)
             return errno;
         if (ready == 0)
             return ETIMEDOUT;
+        if (fds[1].revents != 0)
+            return ECANCELED;
         int error = 0;
         socklen_t size = sizeof error;
         if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
@@ -79,14 +81,15 @@ int AwaitConnect(int fd, std::chrono::steady_clock::time_point deadline)
 }
 
 // A connected socket, or -errno.
-int ConnectOne(const TNetAddress& address, std::chrono::steady_clock::time_point deadline)
+int ConnectOne(
+    const TNetAddress& address, std::chrono::steady_clock::time_point deadline, int cancelFd)
 {
     int fd = socket(address.Storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -errno;
     int error = 0;
     if (connect(fd, reinterpret_cast<const sockaddr*>(&address.Storage), address.Length) != 0)
-        error = errno == EINPROGRESS ? AwaitConnect(fd, deadline) : errno;
+        error = errno == EINPROGRESS ? AwaitConnect(fd, deadline, cancelFd) : errno;
     if (error != 0) {
         close(fd);
         return -error;
@@ -160,20 +163,32 @@ int ResolverErrno(int eaiError)
     }
 }
 
-int ConnectNetName(
-    const TNetName& name, std::chrono::milliseconds limit, const TNetResolver& resolve)
+bool CancelRequested(int fd)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    if (fd < 0)
+        return false;
+    pollfd cancel { fd, POLLIN, 0 };
+    return poll(&cancel, 1, 0) > 0;
+}
+
+int ConnectNetName(const TNetName& name, std::chrono::milliseconds limit,
+    const TNetResolver& resolve, int cancelFd)
+{
     std::vector<TNetAddress> addresses;
     errno = 0;
     if (int rc = resolve(name.Host, name.Port, addresses); rc != 0)
         return -ResolverErrno(rc);
+    if (CancelRequested(cancelFd))
+        return -ECANCELED;
     if (addresses.empty())
         return -ENXIO;
+    // The lookup has no deadline of its own (getaddrinfo takes none); the connect gets its
+    // whole time after it.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     int result = -ENXIO;
     for (const TNetAddress& address : addresses) {
-        result = ConnectOne(address, deadline);
-        if (result >= 0 || result == -ETIMEDOUT)
+        result = ConnectOne(address, deadline, cancelFd);
+        if (result >= 0 || result == -ETIMEDOUT || result == -ECANCELED)
             break;
     }
     return result;

@@ -38,6 +38,11 @@ int ResolverErrno(int eaiError);
 
 // Connects to the first address of `name` that accepts within the time left of `limit`, and
 // returns the connected non-blocking socket with keep-alive on, or -errno (ECONNREFUSED,
-// ETIMEDOUT, EHOSTUNREACH, ENXIO for an unknown host ...).
-int ConnectNetName(
-    const TNetName& name, std::chrono::milliseconds limit, const TNetResolver& resolve);
+// ETIMEDOUT, EHOSTUNREACH, ENXIO for an unknown host ...). A `cancelFd` (-1 for none) that
+// turns readable ends the wait with -ECANCELED; a lookup in progress cannot be ended, so it is
+// looked at again once the lookup returns.
+int ConnectNetName(const TNetName& name, std::chrono::milliseconds limit,
+    const TNetResolver& resolve, int cancelFd = -1);
+
+// True once `fd` (-1: never) is readable: the caller was told to give up.
+bool CancelRequested(int fd);

@@ -9,6 +9,15 @@
 
 using namespace Telnet;
 
+static_assert(SI_BAUDRATE == 1u << static_cast<int>(TComPortItem::BaudRate)
+    && SI_DATASIZE == 1u << static_cast<int>(TComPortItem::DataSize)
+    && SI_PARITY == 1u << static_cast<int>(TComPortItem::Parity)
+    && SI_STOPSIZE == 1u << static_cast<int>(TComPortItem::StopSize)
+    && SI_FLOW == 1u << static_cast<int>(TComPortItem::Flow)
+    && SI_BREAK == 1u << static_cast<int>(TComPortItem::Break)
+    && SI_DTR == 1u << static_cast<int>(TComPortItem::Dtr)
+    && SI_RTS == 1u << static_cast<int>(TComPortItem::Rts));
+
 namespace {
 
 // Notifications arrive with the data; the reader looks at them this often, as on a tty.
@@ -70,7 +79,7 @@ int TNetDevice::Start()
         return error;
     int error = 0;
     if (!WaitUntil([&] { return FComPortSettled; }, TClock::now() + FLimits.Connect, error))
-        return error != 0 ? error : EPROTONOSUPPORT;
+        return error != 0 ? error : ETIME;
     {
         std::lock_guard lock(FStateLock);
         if (!FComPortAccepted)
@@ -87,6 +96,8 @@ int TNetDevice::Start()
 ssize_t TNetDevice::Read(void* buffer, size_t size)
 {
     FReaderStarted.store(true);
+    if (const int failed = FFailed.load())
+        return -failed;
     std::lock_guard lock(FReceiveLock);
     if (FHeldOffset < FHeld.size()) {
         size_t n = std::min(size, FHeld.size() - FHeldOffset);
@@ -151,6 +162,12 @@ bool TNetDevice::WaitUntil(
 {
     bool result = false;
     for (;;) {
+        if (CancelRequested(FLimits.CancelFd)) {
+            error = ECANCELED;
+            return false;
+        }
+        // Asked before the state lock is taken: the send lock comes first.
+        const bool pending = PendingOutput();
         {
             std::unique_lock lock(FStateLock);
             auto finished = [&] { return done() || FLost != 0; };
@@ -158,7 +175,7 @@ bool TNetDevice::WaitUntil(
             if (result || TClock::now() >= deadline)
                 break;
             // No reply comes before the request is out: a full socket is seen to first.
-            if (FReaderStarted.load() && !PendingOutput()) {
+            if (FReaderStarted.load() && !pending) {
                 result = FStateChanged.wait_until(lock, deadline, finished);
                 break;
             }
@@ -187,7 +204,7 @@ bool TNetDevice::PendingOutput()
 void TNetDevice::PumpOnce(TClock::time_point deadline)
 {
     std::lock_guard lock(FReceiveLock);
-    const bool reading = !FReaderStarted.load() && FReceiveEnd == 0;
+    const bool reading = !FReaderStarted.load() && FReceiveEnd == 0 && FFailed.load() == 0;
     const bool writing = PendingOutput();
     if (!reading && !writing)
         return;
@@ -203,8 +220,24 @@ void TNetDevice::PumpOnce(TClock::time_point deadline)
         return;
     uint8_t buffer[4096];
     ssize_t n = Receive(buffer, sizeof buffer);
-    if (n > 0)
-        FHeld.insert(FHeld.end(), buffer, buffer + n);
+    if (n <= 0)
+        return;
+    if (FHeld.size() - FHeldOffset + static_cast<size_t>(n) > FLimits.HeldLimit) {
+        FailConnection(ENOBUFS);
+        return;
+    }
+    FHeld.insert(FHeld.end(), buffer, buffer + n);
+}
+
+// Any lock but the state lock may be held.
+void TNetDevice::FailConnection(int error)
+{
+    int none = 0;
+    FFailed.compare_exchange_strong(none, error);
+    std::lock_guard lock(FStateLock);
+    if (FLost == 0)
+        FLost = error;
+    FStateChanged.notify_all();
 }
 
 // Data held for a reader that may already sit in poll() on the socket would wait there
@@ -244,11 +277,64 @@ int TNetDevice::AwaitReplies(const TComPortItems& required, const TComPortItems&
     return error != 0 ? error : ETIMEDOUT;
 }
 
+void TNetDevice::ExpectReplies(const TComPortItems& required, const TComPortItems& optional,
+    const std::array<uint64_t, ComPortItemCount>& before)
+{
+    const TClock::time_point now = TClock::now();
+    for (size_t i = 0; i < ComPortItemCount; ++i) {
+        if (required[i] || optional[i])
+            FExpected[i] = { true, required[i], before[i],
+                now + (required[i] ? FLimits.Reply : FLimits.OptionalReply) };
+    }
+    FOutcomeDue = true;
+}
+
+// Reader thread, at each line-event sample: the outcome of the settings changes sent since the
+// last one, once every reply came or its time ran out.
+bool TNetDevice::TakeSettingsOutcome(int& error, uint32_t& unconfirmed)
+{
+    std::lock_guard lock(FStateLock);
+    if (!FOutcomeDue)
+        return false;
+    const TClock::time_point now = TClock::now();
+    bool waiting = false;
+    for (size_t i = 0; i < ComPortItemCount; ++i) {
+        TExpected& expected = FExpected[i];
+        if (!expected.Waiting)
+            continue;
+        if (FState.Replies(static_cast<TComPortItem>(i)) > expected.Before) {
+            expected.Waiting = false;
+        } else if (now >= expected.Deadline) {
+            expected.Waiting = false;
+            if (expected.Required)
+                FUnconfirmed.set(i);
+        } else {
+            waiting = true;
+        }
+    }
+    if (waiting)
+        return false;
+    FOutcomeDue = false;
+    error = FUnconfirmed.any() ? ETIMEDOUT : 0;
+    unconfirmed = static_cast<uint32_t>(FUnconfirmed.to_ulong());
+    FUnconfirmed.reset();
+    return true;
+}
+
 // ---- Sending ----
 
 int TNetDevice::Send(const std::vector<uint8_t>& wire)
 {
     std::lock_guard lock(FSendLock);
+    if (const int failed = FFailed.load())
+        return failed;
+    if (FPending.size() - FPendingOffset + wire.size() > FLimits.PendingLimit) {
+        // The peer asks faster than it reads what we answer.
+        FailConnection(EPROTO);
+        return EPROTO;
+    }
+    FPending.erase(FPending.begin(), FPending.begin() + static_cast<ptrdiff_t>(FPendingOffset));
+    FPendingOffset = 0;
     FPending.insert(FPending.end(), wire.begin(), wire.end());
     int error = Flush();
     return error == EAGAIN ? 0 : error;
@@ -271,6 +357,8 @@ int TNetDevice::Flush()
 ssize_t TNetDevice::Write(const void* data, size_t size)
 {
     std::lock_guard lock(FSendLock);
+    if (const int failed = FFailed.load())
+        return -failed;
     if (int error = Flush())
         return -error;
     if (FProtocol == TNetProtocol::Raw)
@@ -363,7 +451,13 @@ int TNetDevice::SetCommState(const TDCB& dcb)
     }
     if (int error = Send(wire))
         return error;
-    return AwaitReplies(required, optional, before);
+    // Once the port's threads run, the reader reports the replies (TakeSettingsOutcome): the
+    // user-interface thread never waits for the server.
+    if (!FThreadsRunning.load())
+        return AwaitReplies(required, optional, before);
+    std::lock_guard lock(FStateLock);
+    ExpectReplies(required, optional, before);
+    return 0;
 }
 
 int TNetDevice::SetBreak(bool on)
@@ -399,6 +493,8 @@ int TNetDevice::SampleLineEvents(uint32_t mask, uint32_t& fired)
 {
     if (FProtocol == TNetProtocol::Raw)
         return -1;
+    if (const int failed = FFailed.load())
+        return failed;
     {
         // Bytes a full socket left over go out even while the writer idles.
         std::lock_guard lock(FSendLock);
@@ -431,7 +527,7 @@ std::unique_ptr<TCommDevice> OpenNetDevice(
     TNetName parsed;
     if ((error = ParseNetName(name, parsed)) != 0)
         return nullptr;
-    const int fd = ConnectNetName(parsed, limits.Connect, limits.Resolve);
+    const int fd = ConnectNetName(parsed, limits.Connect, limits.Resolve, limits.CancelFd);
     if (fd < 0) {
         error = -fd;
         return nullptr;

@@ -5,7 +5,14 @@
 // Locks, always taken in this order: the receive lock (socket reads, the Telnet parser and
 // option state, bytes held for the reader), the send lock (socket writes and the bytes a full
 // socket left over, so that no two threads' Telnet sequences mix), the state lock (what the
-// server reported; its condition wakes the user-interface thread waiting for replies).
+// server reported; its condition wakes a thread waiting for replies). No code takes a lock while
+// holding one that comes later, and no lock is held across a blocking call: poll() on the socket
+// runs under the receive lock alone with a slice of at most PumpSliceMs, and the condition wait
+// releases the state lock, which is the last. So no cycle of waits can form.
+//
+// Bounds: bytes the socket has not taken (answers to a peer that floods requests without
+// reading) may reach PendingLimit; past it the connection counts as lost (EPROTO). Data that
+// comes while the open negotiates is held up to HeldLimit; past it the open fails (ENOBUFS).
 
 #include "serial/platform/comm_device.h"
 #include "serial/platform/net_com_port.h"
@@ -33,6 +40,10 @@ struct TNetLimits {
     // SO_SNDBUF of the connection; 0 leaves the system's (the tests make it small to meet a
     // full socket).
     int SendBuffer = 0;
+    // Readable when the open is abandoned: it ends with ECANCELED (-1: never).
+    int CancelFd = -1;
+    size_t PendingLimit = 256 * 1024;
+    size_t HeldLimit = 1024 * 1024;
 };
 
 class TNetDevice : public TCommDevice {
@@ -44,8 +55,8 @@ public:
     TNetDevice& operator=(const TNetDevice&) = delete;
 
     // Negotiates the Telnet options and line-state reports (RFC 2217 only). 0, or
-    // EPROTONOSUPPORT when the server does not take COM-PORT-OPTION, or why the connection
-    // failed.
+    // EPROTONOSUPPORT when the server refuses COM-PORT-OPTION, ETIME when it does not answer
+    // within the connect limit, or why the connection failed.
     int Start();
 
     int Fd() const override { return FFd; }
@@ -64,6 +75,8 @@ public:
     int GetCommModemStatus(uint32_t& status) override;
     // Break on or off (SET-CONTROL); EOPNOTSUPP on a raw connection.
     int SetBreak(bool on) override;
+    void ThreadsRunning() override { FThreadsRunning.store(true); }
+    bool TakeSettingsOutcome(int& error, uint32_t& unconfirmed) override;
 
 private:
     using TClock = std::chrono::steady_clock;
@@ -81,6 +94,10 @@ private:
     void PingIfHeld();
     int AwaitReplies(const TComPortItems& required, const TComPortItems& optional,
         const std::array<uint64_t, ComPortItemCount>& before);
+    // State lock held: the reader takes the outcome of these replies later.
+    void ExpectReplies(const TComPortItems& required, const TComPortItems& optional,
+        const std::array<uint64_t, ComPortItemCount>& before);
+    void FailConnection(int error);
 
     // Queues a whole Telnet sequence and sends what the socket takes; 0 or errno.
     int Send(const std::vector<uint8_t>& wire);
@@ -102,6 +119,7 @@ private:
     size_t FHeldOffset = 0;
     int FReceiveEnd = 0; // 0 while open; -1 after the end of the stream; else errno
     std::atomic<bool> FReaderStarted = false;
+    std::atomic<bool> FThreadsRunning = false;
     std::atomic<bool> FBinaryOut = false;
 
     std::mutex FSendLock;
@@ -115,8 +133,20 @@ private:
     bool FComPortSettled = false;
     bool FComPortAccepted = false;
     int FLost = 0; // why the connection ended, once it has
+    // Replies a settings change on the running port waits for; the reader reports the outcome.
+    struct TExpected {
+        bool Waiting = false;
+        bool Required = false;
+        uint64_t Before = 0;
+        TClock::time_point Deadline {};
+    };
+    std::array<TExpected, ComPortItemCount> FExpected {};
+    bool FOutcomeDue = false;
+    TComPortItems FUnconfirmed;
+    // Set without the receive lock (by a sender over the bound): the reader ends on it.
+    std::atomic<int> FFailed = 0;
 
-    // User-interface thread only.
+    // The thread that opens the port, then the user-interface thread.
     TDCB FLastDcb;
     bool FSentDcb = false;
 

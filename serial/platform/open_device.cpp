@@ -4,12 +4,21 @@
 #include "serial/platform/net_device.h"
 
 #include <cerrno>
+#include <chrono>
+#include <string>
 
 std::unique_ptr<TCommDevice> OpenCommDevice(const std::string& name, int& error)
 {
     if (IsNetworkName(name))
         return OpenNetDevice(name, error);
     return OpenTtyDevice(name, error);
+}
+
+std::unique_ptr<TCommDevice> OpenNetworkPort(const std::string& name, int& error, int cancelFd)
+{
+    TNetLimits limits;
+    limits.CancelFd = cancelFd;
+    return OpenNetDevice(name, error, limits);
 }
 
 const char* OpenFailureReason(const std::string& name, int error)
@@ -26,7 +35,26 @@ const char* OpenFailureReason(const std::string& name, int error)
         return "Temporary failure in name resolution";
     case EPROTONOSUPPORT:
         return "The server does not offer RFC 2217 port control (COM-PORT-OPTION)";
+    case ETIME: {
+        static const std::string text
+            = "The server did not answer the port-control negotiation within "
+            + std::to_string(std::chrono::ceil<std::chrono::seconds>(TNetLimits {}.Connect).count())
+            + " s";
+        return text.c_str();
+    }
+    case ENOBUFS:
+        return "The server sent more data than is held while the port-control negotiation runs";
+    case EBUSY:
+        return "Earlier connection attempts are still waiting for a name lookup; try again when "
+               "they end";
     default:
         return nullptr;
     }
+}
+
+const char* LostReason(const std::string& name, int error)
+{
+    if (IsNetworkName(name) && error == EPROTO)
+        return "the server sent control requests faster than it read the answers";
+    return nullptr;
 }

@@ -175,7 +175,7 @@ TEST_F(NetDevice, AServerThatNeverConfirmsTheRateLeavesItUnknownWithAReason)
     Open(script, limits);
     EXPECT_EQ(Comm->AppliedBaudRate(), 0u);
     Comm->SetBaudRate(19200);
-    EXPECT_EQ(Comm->LastSettingsError(), ETIMEDOUT);
+    ASSERT_TRUE(DispatchUntil(*Comm, [&] { return Comm->LastSettingsError() == ETIMEDOUT; }));
     EXPECT_TRUE(Comm->IsOpen()) << "a missing reply does not fail the port";
 }
 

@@ -135,7 +135,8 @@ TEST_F(NetSer2net, ARateChangeReachesThePtyAndIsReadBack)
     EXPECT_EQ(Comm.AppliedBaudRate(), 19200u);
     EXPECT_TRUE(PtyShows([](const TPtyLine& line) { return line.OutputSpeed == 19200; }));
     Comm.SetBaudRate(115200);
-    EXPECT_EQ(Comm.AppliedBaudRate(), 115200u) << "the server's reply";
+    ASSERT_TRUE(DispatchUntil(Comm, [&] { return Comm.AppliedBaudRate() == 115200u; }))
+        << "the server's reply";
     EXPECT_EQ(Comm.LastSettingsError(), 0);
     EXPECT_TRUE(PtyShows([](const TPtyLine& line) {
         return line.OutputSpeed == 115200 && line.InputSpeed == 115200;
