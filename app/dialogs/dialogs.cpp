@@ -1,7 +1,11 @@
 #include "app/dialogs/dialogs.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,7 +35,22 @@ void TQtDialogs::MessageBox(QWidget* owner, const QString& caption, const QStrin
     box.setTextFormat(Qt::PlainText);
     if (!detail.isEmpty())
         box.setInformativeText(detail);
+    FitDetail(box);
     box.exec();
+}
+
+void FitDetail(QMessageBox& box)
+{
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    if (!label || label->text().isEmpty())
+        return;
+    int widest = 0;
+    for (const QString& line : label->text().split(QLatin1Char('\n')))
+        widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+    const QScreen* screen = box.screen();
+    const int limit = screen ? screen->availableGeometry().width() * 2 / 3 : 1000;
+    // A little over the text's own advance: the label's frame and rounding take some.
+    label->setMinimumWidth(std::min(widest + 4, limit));
 }
 
 QString TQtDialogs::OpenFileName(QWidget* owner)

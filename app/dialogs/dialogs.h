@@ -3,6 +3,7 @@
 
 #include <QString>
 
+class QMessageBox;
 class QWidget;
 
 enum class TMessageIcon { None, Information, Warning, Error };
@@ -24,6 +25,10 @@ public:
     // existing file may be chosen without a question: it is appended to, never replaced.
     virtual QString SaveFileName(QWidget* owner, const QString& title, const QString& start) = 0;
 };
+
+// Widens `box` so that each line of its detail fits on one line, up to two thirds of the screen:
+// a reason is not broken in the middle of a long word.
+void FitDetail(QMessageBox& box);
 
 // The real dialogs: QMessageBox and QFileDialog, modal, owned by `owner`.
 class TQtDialogs : public TDialogs {

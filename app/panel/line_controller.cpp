@@ -12,6 +12,18 @@ constexpr int BreakMs = 250;
 // The engine reports changes of DCD and RI only; CTS and DSR are read while the lamps show.
 constexpr int ModemPollMs = 200;
 
+QString UnconfirmedNames(uint32_t unconfirmed)
+{
+    static const std::pair<uint32_t, const char*> names[] = { { SI_BAUDRATE, "rate" },
+        { SI_DATASIZE, "data bits" }, { SI_PARITY, "parity" }, { SI_STOPSIZE, "stop bits" },
+        { SI_FLOW, "flow control" }, { SI_BREAK, "break" }, { SI_DTR, "DTR" }, { SI_RTS, "RTS" } };
+    QStringList found;
+    for (const auto& [bit, name] : names)
+        if (unconfirmed & bit)
+            found << QString::fromLatin1(name);
+    return found.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 TLineController::TLineController(TComm& comm, TPortSession& session, TLineSection& section,
@@ -62,6 +74,19 @@ void TLineController::Apply()
             QStringLiteral("Could not apply the line settings to %1")
                 .arg(QString::fromStdString(FComm.CommName())),
             TMessageIcon::Warning, SystemReason(error));
+}
+
+void TLineController::SettingsConfirmed(int error, uint32_t unconfirmed)
+{
+    if (error == 0)
+        return;
+    const QString names = UnconfirmedNames(unconfirmed);
+    FDialogs.MessageBox(&FOwner, QStringLiteral("Warning"),
+        QStringLiteral("Could not apply the line settings to %1")
+            .arg(QString::fromStdString(FComm.CommName())),
+        TMessageIcon::Warning,
+        names.isEmpty() ? SystemReason(error)
+                        : QStringLiteral("The server did not confirm in time: %1").arg(names));
 }
 
 void TLineController::SendBreak()

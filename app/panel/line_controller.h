@@ -39,6 +39,8 @@ public:
     // The port's events this controller answers.
     void ModemChanged();
     void CountLineErrors(std::span<const TLineErrorMark> marks);
+    // A network server's answer to a settings change: its warning when some went unconfirmed.
+    void SettingsConfirmed(int error, uint32_t unconfirmed);
 
 private:
     void Apply();

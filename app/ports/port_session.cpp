@@ -10,18 +10,38 @@ TPortSession::TPortSession(TComm& comm, QObject* parent)
 {
 }
 
-void TPortSession::Open()
+void TPortSession::Open(bool retry)
 {
-    // The open is synchronous: Opening shows to State() while it runs, and a failure restores
-    // the state before it, so listeners see no change at all.
+    // A device path opens at once: Opening shows to State() while it runs, and a failure
+    // restores the state before it, so listeners see no change at all.
     const TPortState before = std::exchange(FState, TPortState::Opening);
+    bool open = false;
     try {
-        FComm.StartComm();
+        open = FComm.BeginStartComm();
     } catch (...) {
         FState = before;
         throw;
     }
-    SetState(TPortState::Open);
+    if (open) {
+        SetState(TPortState::Open);
+        return;
+    }
+    FBeforeOpening = before;
+    FRetry = retry;
+    FState = before;
+    SetState(TPortState::Opening);
+}
+
+void TPortSession::Finish(const ECommsError* failure)
+{
+    if (FState != TPortState::Opening)
+        return;
+    if (!failure) {
+        SetState(TPortState::Open);
+        return;
+    }
+    SetState(FBeforeOpening);
+    emit OpenFailed(*failure, FRetry);
 }
 
 void TPortSession::Close()

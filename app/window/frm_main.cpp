@@ -237,6 +237,14 @@ bool TFrmMain::ComboBox2KeyPress(QChar Key)
 
 void TFrmMain::btnSwitchClick()
 {
+    // A connect under way is abandoned, whoever started it.
+    if (FSession->State() == TPortState::Opening) {
+        FReconnect->Cancel();
+        FPortBox->SetKeepCurrent(false);
+        FSession->Close();
+        ShowStatus();
+        return;
+    }
     if (FReconnect->Waiting()) {
         FReconnect->Cancel();
         FPortBox->SetKeepCurrent(false);
@@ -261,19 +269,27 @@ void TFrmMain::btnSwitchClick()
 // The base window's controls follow the port's state; the controllers follow it themselves.
 void TFrmMain::SessionChanged(TPortState state)
 {
-    if (state == TPortState::Opening)
+    // While a network port connects, the button cancels and the settings wait with it.
+    const bool opening = state == TPortState::Opening;
+    ui->btnSwitch->setText(opening || state == TPortState::Open ? CloseCaption : OpenCaption);
+    for (QComboBox* box :
+        { ui->ComboBox1, ui->ComboBox2, ui->ComboBox3, ui->ComboBox4, ui->ComboBox5 })
+        box->setEnabled(state != TPortState::Open && !opening);
+    if (opening) {
+        ShowStatus();
         return;
+    }
     const bool open = state == TPortState::Open;
     if (open)
         ReceiveSessionStarts();
     else
         ReceiveSessionEnds();
-    ui->btnSwitch->setText(open ? CloseCaption : OpenCaption);
-    for (QComboBox* box :
-        { ui->ComboBox1, ui->ComboBox2, ui->ComboBox3, ui->ComboBox4, ui->ComboBox5 })
-        box->setEnabled(!open);
     ui->ImageOff->setVisible(!open);
     ui->ImageOn->setVisible(open);
+    // A network open ends here, after the click that started it; what the log has to say
+    // comes after.
+    if (state != TPortState::Lost)
+        ShowStatus();
     if (open) {
         PanelPortOpened();
         FLog->PortOpened();
@@ -289,13 +305,23 @@ void TFrmMain::ShowStatus()
 
 TStatusText TFrmMain::PortStatusText() const
 {
-    if (FSession->IsOpen())
+    const QString name = ui->ComboBox1->currentText();
+    if (FSession->State() == TPortState::Opening)
+        return TStatusText(QStringLiteral(" STATUS: Connecting to "))
+            .AddName(name)
+            .Add(QStringLiteral("\u2026"));
+    if (!FSession->IsOpen())
+        return QStringLiteral(" STATUS: COM Port Closed");
+    TNetName net;
+    if (ParseNetName(name.toStdString(), net) == 0 && net.Protocol == TNetProtocol::Raw)
         return TStatusText(QStringLiteral(" STATUS: "))
-            .AddName(ui->ComboBox1->currentText())
-            .Add(QStringLiteral(" Opened %1 %2 %3 %4")
-                     .arg(RateText(), ui->ComboBox3->currentText(), ui->ComboBox4->currentText(),
-                         ui->ComboBox5->currentText()));
-    return QStringLiteral(" STATUS: COM Port Closed");
+            .AddName(name)
+            .Add(QStringLiteral(" Opened (raw TCP, no line settings)"));
+    return TStatusText(QStringLiteral(" STATUS: "))
+        .AddName(name)
+        .Add(QStringLiteral(" Opened %1 %2 %3 %4")
+                 .arg(RateText(), ui->ComboBox3->currentText(), ui->ComboBox4->currentText(),
+                     ui->ComboBox5->currentText()));
 }
 
 void TFrmMain::SetStatus(const TStatusText& status)
@@ -315,7 +341,7 @@ void TFrmMain::Comm1RequestHangup()
         return;
     const bool waiting = Reconnect();
     FSession->Lose(waiting);
-    SetStatus(QStringLiteral(" STATUS: COM Port Lost"));
+    SetStatus(LostStatus(comm1));
     if (waiting)
         StartReconnectWait();
 }

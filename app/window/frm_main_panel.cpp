@@ -66,8 +66,12 @@ void TFrmMain::BuildSidePanel()
 
     FPortBox = std::make_unique<TPortBox>(*ui->ComboBox1, FOptions.SysfsRoot, FOptions.PortWatchMs);
     FPortBox->SetWatching(true);
-    FReconnect = std::make_unique<TReconnectWatch>(FOptions.SysfsRoot, FOptions.ReconnectCheckMs,
-        [this](const QString& name) { return Reopen(name); });
+    FReconnect = std::make_unique<TReconnectWatch>(
+        FOptions.SysfsRoot, FOptions.ReconnectCheckMs,
+        [this](const QString& name) { return Reopen(name); }, *FSession);
+    connect(FReconnect.get(), &TReconnectWatch::Retrying, this, [this](int ms) {
+        SetStatus(LostStatus(comm1) + QStringLiteral(", trying again in %1 s").arg(ms / 1000));
+    });
     ui->ComboBox5->setItemData(1,
         QStringLiteral(
             "Linux sends 2 stop bits for 1.5, except at 5 data bits, where it sends 1.5"),
@@ -91,6 +95,14 @@ void TFrmMain::BuildControllers()
     FSidePanel->AddSection(new TReplySection(*FReplies));
     connect(FEvents.get(), &TPortEvents::Received, FReplies.get(), &TReplyController::Received);
     connect(FSession.get(), &TPortSession::StateChanged, this, &TFrmMain::SessionChanged);
+    connect(FEvents.get(), &TPortEvents::Opened, FSession.get(), &TPortSession::Finish);
+    connect(FSession.get(), &TPortSession::OpenFailed, this,
+        [this](const ECommsError& failure, bool retry) {
+            if (!retry)
+                ShowException(FDialogs, this, failure);
+        });
+    connect(FEvents.get(), &TPortEvents::SettingsConfirmed, FLine.get(),
+        &TLineController::SettingsConfirmed);
     connect(
         FEvents.get(), &TPortEvents::LineErrors, FLine.get(), &TLineController::CountLineErrors);
     connect(FEvents.get(), &TPortEvents::LineErrors, this, &TFrmMain::Comm1LineErrors);
@@ -218,8 +230,9 @@ void TFrmMain::PanelPortClosed()
 void TFrmMain::StartReconnectWait()
 {
     FPortBox->SetKeepCurrent(true);
+    // A network name's wait says when it tries next, over this.
+    SetStatus(LostStatus(comm1) + QStringLiteral(", waiting for it to return"));
     FReconnect->Start(FPortIdentity);
-    SetStatus(QStringLiteral(" STATUS: COM Port Lost, waiting for it to return"));
 }
 
 // Reopens the lost port under `name` with the settings in force; false leaves it to the next try.
@@ -234,7 +247,7 @@ bool TFrmMain::Reopen(const QString& name)
         ui->ComboBox1->setEditText(name);
     ComboBox1Change();
     try {
-        FSession->Open();
+        FSession->Open(true);
     } catch (const ECommsError&) {
         return false;
     }

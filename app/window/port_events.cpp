@@ -20,6 +20,10 @@ TPortEvents::TPortEvents(TComm& comm, QObject* parent)
     comm.OnModemStateChange = [this](TComm&, uint32_t event) { emit ModemChanged(event); };
     comm.OnRequestHangup = [this](TComm&) { emit HangUp(); };
     comm.OnSendDataEmpty = [this](TComm&) { emit SendDrained(); };
+    comm.OnOpened = [this](TComm&, const ECommsError* failure) { emit Opened(failure); };
+    comm.OnSettingsConfirmed = [this](TComm&, int error, uint32_t unconfirmed) {
+        emit SettingsConfirmed(error, unconfirmed);
+    };
 }
 
 TPortEvents::~TPortEvents()
@@ -29,6 +33,8 @@ TPortEvents::~TPortEvents()
     FComm.OnModemStateChange = nullptr;
     FComm.OnRequestHangup = nullptr;
     FComm.OnSendDataEmpty = nullptr;
+    FComm.OnOpened = nullptr;
+    FComm.OnSettingsConfirmed = nullptr;
 }
 
 size_t TPortEvents::Pump(int budgetMs)

@@ -7,6 +7,7 @@
 // stopped.
 
 #include "app/log/time_stamp.h"
+#include "serial/comm.h"
 #include "serial/comm_messages.h"
 
 #include <QByteArrayView>
@@ -15,8 +16,6 @@
 
 #include <cstdint>
 #include <span>
-
-class TComm;
 
 class TPortEvents : public QObject {
     Q_OBJECT
@@ -41,6 +40,11 @@ signals:
     void HangUp();
     // The writer's queue ran empty.
     void SendDrained();
+    // A network open's worker is done: null when the port is open, else why it is not.
+    void Opened(const ECommsError* failure);
+    // A server confirmed a settings change (0), or left the SI_* settings of `unconfirmed`
+    // unconfirmed in its time (ETIMEDOUT).
+    void SettingsConfirmed(int error, uint32_t unconfirmed);
 
 private:
     TComm& FComm;

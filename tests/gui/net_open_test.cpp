@@ -56,6 +56,8 @@ TEST_F(WindowTest, ANetworkPortThatCannotBeOpenedSaysWhy)
         Ui().ComboBox1->addItem(c.Name);
         Pick(Ui().ComboBox1, Ui().ComboBox1->count() - 1);
         QTest::mouseClick(Ui().btnSwitch, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return !FDialogs.Boxes.empty(); }))
+            << "the open goes on a worker";
         ASSERT_EQ(FDialogs.Boxes.size(), 1u);
         EXPECT_EQ(FDialogs.Boxes[0].Text, QStringLiteral("Error opening serial port."));
         EXPECT_EQ(FDialogs.Boxes[0].Detail, c.Detail);
