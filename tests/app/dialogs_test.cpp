@@ -18,6 +18,6 @@ TEST(MessageBox, ALongReasonIsNotBrokenAcrossLines)
     auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
     ASSERT_NE(label, nullptr);
     EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(reason));
-    EXPECT_LE(label->heightForWidth(label->width()), label->fontMetrics().lineSpacing() + 2)
-        << "one line";
+    EXPECT_EQ(label->heightForWidth(label->width()), label->heightForWidth(100000))
+        << "as high as one line";
 }

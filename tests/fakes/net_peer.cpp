@@ -195,6 +195,10 @@ void TComPortPeer::Answer(const std::vector<uint8_t>& payload, std::vector<uint8
     const uint8_t command = payload[0];
     const uint8_t value = payload.size() > 1 ? payload[1] : 0;
     const bool modemLine = command == ComPort::SetControl && value >= 7 && value <= 12;
+    const bool flow = command == ComPort::SetControl && value >= ComPort::FlowNone
+        && value <= ComPort::FlowHardware;
+    if (flow && !FScript.AnswerFlow)
+        return;
     if (command == ComPort::SetLineStateMask || command == ComPort::SetModemStateMask
         || command == ComPort::PurgeData || (modemLine && !FScript.AnswerDtrRts)
         || (command == ComPort::SetBaudRate && !FScript.AnswerRate))

@@ -44,6 +44,7 @@ struct TComPortScript {
     // ser2net on a pty leaves these unanswered.
     bool AnswerDtrRts = false;
     bool AnswerRate = true;
+    bool AnswerFlow = true; // SET-CONTROL's flow-control values
     // The rate the server says it set; 0 repeats the one asked for.
     uint32_t RateReply = 0;
     // Sent, before the reply, in answer to each SET-BAUDRATE.

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <netdb.h>
+#include <termios.h>
 #include <thread>
 
 namespace {
@@ -263,6 +264,29 @@ TEST_F(NetConnectTest, APeerFloodingRequestsWithoutReadingIsCutOffWithTheReason)
     flood.join();
 }
 
+TEST_F(NetConnectTest, ASettingTheServerDoesNotConfirmGetsTheWarningNamingIt)
+{
+    TComPortScript script;
+    script.AnswerFlow = false;
+    TComPortPeer peer(script);
+    TNetLimits limits;
+    limits.Reply = std::chrono::milliseconds(300);
+    MakeNetWindow(limits);
+    const QString name = QString::fromStdString(peer.Name());
+    PickName(name);
+    ClickSwitch();
+    ASSERT_TRUE(WaitFor([&] { return Window().Session().IsOpen(); }));
+    TStallMeter meter;
+    Window().Line().SetFlowControl(TFlowControl::RtsCts);
+    EXPECT_TRUE(FDialogs.Boxes.empty()) << "nothing waited for the server";
+    ASSERT_TRUE(WaitFor([&] { return !FDialogs.Boxes.empty(); }));
+    EXPECT_EQ(FDialogs.Boxes[0].Text,
+        QStringLiteral("Could not apply the line settings to %1").arg(name));
+    EXPECT_EQ(FDialogs.Boxes[0].Detail,
+        QStringLiteral("The server did not confirm in time: flow control"));
+    EXPECT_LT(meter.LongestMs(), StallBoundMs);
+}
+
 // Settings changed while ser2net floods the window with data: each change returns at once, the
 // server's confirmation comes as an event, and no false time-out is shown.
 TEST_F(NetConnectTest, SettingsChangedDuringAFloodThroughSer2netNeverStallTheWindow)
@@ -287,18 +311,22 @@ TEST_F(NetConnectTest, SettingsChangedDuringAFloodThroughSer2netNeverStallTheWin
     });
     ASSERT_TRUE(WaitFor([&] { return Window().RXNum() > 100000; }));
     TStallMeter meter;
-    const int rates[] = { 7, 11, 8, 12 }; // 19200, 57600, 38400, 115200 in the base list
-    for (int index : rates) {
-        Pick(Ui().ComboBox2, index);
-        Pick(Ui().ComboBox3, index % 2 == 0 ? 2 : 0);
+    const TFlowControl flows[] = { TFlowControl::XonXoff, TFlowControl::None, TFlowControl::XonXoff,
+        TFlowControl::RtsCts };
+    for (TFlowControl flow : flows) {
+        Window().Line().SetFlowControl(flow);
+        Window().Line().SetDtr(!Window().Line().Dtr());
         const qint64 before = Window().RXNum();
         ASSERT_TRUE(WaitFor([&] { return Window().RXNum() > before + 50000; }));
     }
-    const bool reached = WaitFor([&] { return ReadPtyLine(pty.Master()).OutputSpeed == 115200; });
+    const bool reached = WaitFor([&] {
+        const TPtyLine line = ReadPtyLine(pty.Master());
+        return (line.CFlag & CRTSCTS) && !(line.IFlag & IXON);
+    });
     EXPECT_LT(meter.LongestMs(), StallBoundMs);
     stop = true;
     flood.join();
-    EXPECT_TRUE(reached) << "the last rate reached the line";
+    EXPECT_TRUE(reached) << "the last flow control reached the line";
     EXPECT_TRUE(FDialogs.Boxes.empty()) << FDialogs.Boxes[0].Detail.toStdString();
 }
 
