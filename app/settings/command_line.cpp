@@ -1,14 +1,13 @@
 #include "app/settings/command_line.h"
 
 #include "app/ports/port_list.h"
+#include "app/settings/line_limits.h"
 
 #include <QCommandLineParser>
 
 #include <algorithm>
 
 namespace {
-
-constexpr uint32_t MostBaudRate = 999999; // six digits: what the baud-rate box holds
 
 struct TOptions {
     // Our own help and version: Qt's help option would also offer Qt's options, which the
@@ -82,7 +81,7 @@ std::optional<uint32_t> ReadBaudRate(const QString& text)
         return std::nullopt;
     bool ok = false;
     const uint32_t rate = text.toUInt(&ok);
-    if (!ok || rate < 1 || rate > MostBaudRate)
+    if (!ok || rate < LeastBaudRate || rate > MostBaudRate)
         return std::nullopt;
     return rate;
 }

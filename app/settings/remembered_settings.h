@@ -3,6 +3,7 @@
 // file. Reading never fails as a whole: a value that is missing, out of range or of a foreign
 // kind takes its own default, and the others are kept.
 
+#include "app/settings/line_limits.h"
 #include "app/settings/setting_names.h"
 
 #include <QByteArray>
@@ -68,7 +69,7 @@ struct TBytesRule {
     X(QString, PortInterface, "port/interface", QString(), TTextRule())                            \
     X(QString, PortById, "port/byId", QString(), TTextRule())                                      \
     X(bool, Reconnect, "port/reconnect", true, TFlagRule())                                        \
-    X(uint32_t, BaudRate, "line/baudRate", 9600, RangeRule(1, 999999))                             \
+    X(uint32_t, BaudRate, "line/baudRate", 9600, RangeRule(LeastBaudRate, MostBaudRate))           \
     X(TParity, Parity, "line/parity", TParity::None, WordRule(ParityWords()))                      \
     X(TByteSize, ByteSize, "line/dataBits", TByteSize::_8, WordRule(DataBitsWords()))              \
     X(TStopBits, StopBits, "line/stopBits", TStopBits::_1, WordRule(StopBitsWords()))              \

@@ -1,5 +1,6 @@
 #include "app/settings/window_settings.h"
 
+#include "app/dialogs/status_sink.h"
 #include "app/log/log_controller.h"
 #include "app/macros/macro_controller.h"
 #include "app/panel/line_controller.h"
@@ -12,11 +13,13 @@
 #include "app/replies/reply_controller.h"
 #include "app/send/history_controller.h"
 #include "app/send/spin_edit.h"
+#include "app/settings/line_limits.h"
 #include "app/window/frm_main.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,6 +27,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace {
 
@@ -85,7 +89,10 @@ TWindowSettings::TWindowSettings(
     , FByIdFolder(std::move(byIdFolder))
     , FControls(std::make_unique<TControls>(window))
 {
-    if (!FFile.isEmpty())
+    struct stat info { };
+    FNotRegular = !FFile.isEmpty() && ::stat(QFile::encodeName(FFile).constData(), &info) == 0
+        && !S_ISREG(info.st_mode);
+    if (!FFile.isEmpty() && !FNotRegular)
         FRemembered.Load(QSettings(FFile, QSettings::IniFormat));
 }
 
@@ -101,6 +108,10 @@ void TWindowSettings::Apply(const TCommandLine& commandLine)
     ApplyToolFiles(start);
     FollowChoices();
     FWindow.installEventFilter(this);
+    if (FNotRegular)
+        Say(TStatusText(QStringLiteral(" STATUS: Settings not read and not kept: "))
+                .AddName(FFile)
+                .Add(QStringLiteral(" is not a regular file")));
 }
 
 void TWindowSettings::ApplyPort(const std::optional<QString>& named)
@@ -319,7 +330,7 @@ void TWindowSettings::RememberBaudRate()
     bool ok = false;
     const uint rate = text.toUInt(&ok);
     // Mid-typing texts count too: the box's text is the rate the port would open with.
-    if (!ok || rate < 1 || rate > 999999
+    if (!ok || rate < LeastBaudRate || rate > MostBaudRate
         || std::any_of(text.begin(), text.end(), [](QChar ch) { return !ch.isDigit(); }))
         return;
     FRemembered.BaudRate = rate;
@@ -328,11 +339,21 @@ void TWindowSettings::RememberBaudRate()
 
 void TWindowSettings::Save()
 {
-    if (FFile.isEmpty())
+    if (FFile.isEmpty() || FNotRegular)
         return;
     QSettings settings(FFile, QSettings::IniFormat);
     FRemembered.Save(settings);
     settings.sync();
+    // Said once: each later choice would fail the same way.
+    if (settings.status() != QSettings::NoError && !FSaveFailureSaid) {
+        FSaveFailureSaid = true;
+        Say(TStatusText(QStringLiteral(" STATUS: Settings could not be saved to ")).AddName(FFile));
+    }
+}
+
+void TWindowSettings::Say(const TStatusText& status)
+{
+    FWindow.Status().Show(status);
 }
 
 bool TWindowSettings::eventFilter(QObject* watched, QEvent* event)

@@ -14,6 +14,7 @@
 #include <memory>
 
 class TFrmMain;
+class TStatusText;
 
 // The name to start with for the remembered port: a listed path without more identity as it is,
 // else where `locate` (LocatePort) finds its device now. Empty when the port is gone or none
@@ -31,8 +32,8 @@ public:
     static constexpr QLatin1StringView ReplyFileName { "reply-rules.txt" };
 
     // Reads the remembered settings from the INI file `file`; a missing file gives the first
-    // start's. An empty name remembers nothing. Ports are listed and identified from sysfsRoot
-    // and byIdFolder. User-interface thread only.
+    // start's. An empty name, or a file that is not a regular one, remembers nothing. Ports are
+    // listed and identified from sysfsRoot and byIdFolder. User-interface thread only.
     TWindowSettings(TFrmMain& window, QString file, QString sysfsRoot,
         QString byIdFolder = QString::fromLatin1(DefaultByIdFolder));
     ~TWindowSettings() override;
@@ -66,9 +67,14 @@ private:
     void RememberPort();
     void RememberBaudRate();
     void Save();
+    void Say(const TStatusText& status);
 
     TFrmMain& FWindow;
     QString FFile;
+    // A settings file that is not a regular file (a pipe, a device) is neither read nor
+    // written: reading a pipe would wait for a writer before the window could start.
+    bool FNotRegular = false;
+    bool FSaveFailureSaid = false;
     QString FSysfsRoot;
     QString FByIdFolder;
     std::unique_ptr<TControls> FControls;

@@ -15,6 +15,7 @@
 #include "app/replies/reply_controller.h"
 #include "app/send/history_controller.h"
 #include "app/send/send_controller.h"
+#include "app/settings/line_limits.h"
 #include "app/window/application.h"
 #include "app/window/port_events.h"
 #include "app/window/status_line.h"
@@ -159,7 +160,7 @@ void TFrmMain::ComboBox2Change()
         box->setEditable(true);
         box->setCompleter(nullptr);
         box->setInsertPolicy(QComboBox::NoInsert);
-        box->lineEdit()->setMaxLength(6);
+        box->lineEdit()->setMaxLength(BaudRateDigits);
         box->lineEdit()->installEventFilter(this);
         connect(box->lineEdit(), &QLineEdit::textEdited, this, &TFrmMain::ComboBox2Typed,
             Qt::UniqueConnection);
@@ -322,6 +323,11 @@ TStatusText TFrmMain::PortStatusText() const
         .Add(QStringLiteral(" Opened %1 %2 %3 %4")
                  .arg(RateText(), ui->ComboBox3->currentText(), ui->ComboBox4->currentText(),
                      ui->ComboBox5->currentText()));
+}
+
+TStatusSink& TFrmMain::Status()
+{
+    return *FStatus;
 }
 
 void TFrmMain::SetStatus(const TStatusText& status)

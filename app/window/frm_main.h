@@ -38,6 +38,7 @@ class TSendController;
 class THistoryController;
 class TMacroController;
 class TReplyController;
+class TStatusSink;
 class TWindowGuard;
 class TWindowStatus;
 enum class TPortState;
@@ -90,6 +91,8 @@ public:
     QSize BaseClientSize() const { return FBaseClient; }
     // The whole status text; the line itself may show it elided.
     QString StatusText() const;
+    // The status line, for what the window's surroundings have to say.
+    TStatusSink& Status();
 
     void FormCreate();
     void BitBtn1Click();

@@ -88,7 +88,7 @@ TEST_F(CommandLineRun, BadValuePrintsUsageAndOneLineAndExitsWithTwo)
         const char* lastLine;
     } rows[] = {
         { { "--baud", "fast" },
-            "vandrel: bad value 'fast' for --baud (expected a whole number from 1 to 999999)" },
+            "vandrel: bad value 'fast' for --baud (expected a whole number from 1 to 99999999)" },
         { { "--parity", "evn" },
             "vandrel: bad value 'evn' for --parity (expected none, odd, even, mark or space)" },
         { { "--data", "9" }, "vandrel: bad value '9' for --data (expected 5, 6, 7 or 8)" },

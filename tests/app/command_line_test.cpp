@@ -29,7 +29,7 @@ TEST(CommandLine, GoodArguments)
         { "/dev/ttyUSB0", TCommandAction::Run, [](auto& c) { return c.Port == "/dev/ttyUSB0"; } },
         { "--baud 115200", TCommandAction::Run, [](auto& c) { return c.BaudRate == 115200u; } },
         { "--baud=1", TCommandAction::Run, [](auto& c) { return c.BaudRate == 1u; } },
-        { "--baud 999999", TCommandAction::Run, [](auto& c) { return c.BaudRate == 999999u; } },
+        { "--baud 99999999", TCommandAction::Run, [](auto& c) { return c.BaudRate == 99999999u; } },
         { "-baud 300", TCommandAction::Run, [](auto& c) { return c.BaudRate == 300u; } },
         { "--parity none", TCommandAction::Run, [](auto& c) { return c.Parity == TParity::None; } },
         { "--parity odd", TCommandAction::Run, [](auto& c) { return c.Parity == TParity::Odd; } },
@@ -90,8 +90,8 @@ TEST(CommandLine, BadArgumentsNameTheOptionAndTheValue)
         const char* error;
     } rows[] = {
         { "--baud 0",
-            "vandrel: bad value '0' for --baud (expected a whole number from 1 to 999999)" },
-        { "--baud 1000000", "vandrel: bad value '1000000' for --baud" },
+            "vandrel: bad value '0' for --baud (expected a whole number from 1 to 99999999)" },
+        { "--baud 100000000", "vandrel: bad value '100000000' for --baud" },
         { "--baud fast", "vandrel: bad value 'fast' for --baud" },
         { "--baud -9600", "vandrel: bad value '-9600' for --baud" },
         { "--baud +9600", "vandrel: bad value '+9600' for --baud" },

@@ -218,7 +218,7 @@ TEST_F(FormLayoutTest, ComboBoxesAreListOnlyWithTheirItemsAndNoSelection)
         { "ComboBox1", {} },
         { "ComboBox2",
             { "Custom", "300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "43000",
-                "56000", "57600", "115200" } },
+                "56000", "57600", "115200", "1000000", "2000000", "3000000", "4000000" } },
         { "ComboBox3", { "None", "Odd", "Even", "Mark", "Space" } },
         { "ComboBox4", { "5", "6", "7", "8" } },
         { "ComboBox5", { "1", "1.5", "2" } },

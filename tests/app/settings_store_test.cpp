@@ -130,7 +130,8 @@ TEST_F(SettingsStore, ValuesNotAcceptedFallBackOneByOne)
     } rows[] = {
         { "[line]\nbaudRate=115200", [](auto& s) { return s.BaudRate == 115200; } },
         { "[line]\nbaudRate=0", [](auto& s) { return s.BaudRate == 9600; } },
-        { "[line]\nbaudRate=1000000", [](auto& s) { return s.BaudRate == 9600; } },
+        { "[line]\nbaudRate=12000000", [](auto& s) { return s.BaudRate == 12000000; } },
+        { "[line]\nbaudRate=100000000", [](auto& s) { return s.BaudRate == 9600; } },
         { "[line]\nbaudRate=-300", [](auto& s) { return s.BaudRate == 9600; } },
         { "[line]\nbaudRate=96oo", [](auto& s) { return s.BaudRate == 9600; } },
         { "[line]\nbaudRate=19200.5", [](auto& s) { return s.BaudRate == 9600; } },

@@ -1,6 +1,7 @@
 // The window with remembered settings: what comes back at the next start, what falls back, and
 // the command line's values for one run.
 
+#include "app/dialogs/status_sink.h"
 #include "app/log/log_controller.h"
 #include "app/settings/window_settings.h"
 #include "support/fake_sysfs.h"
@@ -11,6 +12,7 @@
 #include <QSpinBox>
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -393,3 +395,34 @@ TEST_F(SettingsRestore, NamedPortThatIsMissingShowsTheOpenError)
 }
 
 } // namespace
+
+// Reading a pipe would wait for a writer before the window could start; it is left alone.
+TEST_F(SettingsRestore, ASettingsFileThatIsAPipeIsNeitherReadNorReplaced)
+{
+    QDir().mkpath(QFileInfo(ConfigFile()).path());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(ConfigFile()).constData(), 0600), 0);
+    Start();
+    EXPECT_EQ(Window().StatusText(),
+        QStringLiteral(" STATUS: Settings not read and not kept: %1 is not a regular file")
+            .arg(ConfigFile()));
+    Tick(Control<QCheckBox>("cbTimestamps"));
+    ASSERT_TRUE(Window().close());
+    struct stat info { };
+    ASSERT_EQ(::stat(QFile::encodeName(ConfigFile()).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+TEST_F(SettingsRestore, SettingsThatCannotBeSavedAreSaidOnce)
+{
+    // A file where the settings' folder belongs: nothing can be written below it.
+    QFile blocker(QFileInfo(ConfigFile()).path());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Start();
+    Tick(Control<QCheckBox>("cbTimestamps"));
+    const QString said = QStringLiteral(" STATUS: Settings could not be saved to ") + ConfigFile();
+    EXPECT_EQ(Window().StatusText(), said);
+    Window().Status().Show(QStringLiteral(" STATUS: something else"));
+    Tick(Control<QCheckBox>("cbShowSent"));
+    EXPECT_EQ(Window().StatusText(), QStringLiteral(" STATUS: something else"));
+}

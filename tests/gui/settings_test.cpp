@@ -63,9 +63,9 @@ TEST_F(WindowTest, CustomRateIsTypedDigitByDigit)
     QTest::keyClicks(box->lineEdit(), QStringLiteral("1a4.-4 00"));
     EXPECT_EQ(box->currentText(), QStringLiteral("14400"));
     EXPECT_EQ(Window().Comm1().BaudRate(), 14400u);
-    QTest::keyClicks(box->lineEdit(), QStringLiteral("99"));
-    EXPECT_EQ(box->currentText(), QStringLiteral("144009")) << "six digits at most";
-    EXPECT_EQ(Window().Comm1().BaudRate(), 144009u);
+    QTest::keyClicks(box->lineEdit(), QStringLiteral("9999"));
+    EXPECT_EQ(box->currentText(), QStringLiteral("14400999")) << "eight digits at most";
+    EXPECT_EQ(Window().Comm1().BaudRate(), 14400999u);
 }
 
 TEST_F(WindowTest, BackspaceFollowsTheRateDownAndAnEmptyBoxRefusesToOpen)
