@@ -208,7 +208,9 @@ TEST_F(PlotTest, SavedLogIsPlottedByItsStampsOrLineNumbers)
     ASSERT_TRUE(plot->Store().Range(1, TPlotXMode::Time, first, last));
     EXPECT_EQ(first, 2);
     EXPECT_EQ(last, 3);
-    EXPECT_EQ(LegendNames(*plot), QStringList({ "x", "y" }));
+    // The legend follows the store at the next frame.
+    EXPECT_TRUE(WaitFor([&] { return LegendNames(*plot) == QStringList({ "x", "y" }); }))
+        << LegendNames(*plot).join(QLatin1Char(',')).toStdString();
 
     EXPECT_EQ(Plot().OpenFile(FHome.filePath(QStringLiteral("missing.log"))), nullptr);
     ASSERT_EQ(FDialogs.Boxes.size(), 1u);
