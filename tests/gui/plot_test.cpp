@@ -209,8 +209,9 @@ TEST_F(PlotTest, SavedLogIsPlottedByItsStampsOrLineNumbers)
     EXPECT_EQ(first, 2);
     EXPECT_EQ(last, 3);
     // The legend follows the store at the next frame.
-    EXPECT_TRUE(WaitFor([&] { return LegendNames(*plot) == QStringList({ "x", "y" }); }))
-        << LegendNames(*plot).join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(WaitFor([&] {
+        return LegendNames(*plot) == QStringList({ "x", "y" });
+    })) << LegendNames(*plot).join(QLatin1Char(',')).toStdString();
 
     EXPECT_EQ(Plot().OpenFile(FHome.filePath(QStringLiteral("missing.log"))), nullptr);
     ASSERT_EQ(FDialogs.Boxes.size(), 1u);
