@@ -9,7 +9,8 @@
 // - text: 70-character text lines as fast as the window reads, with the plot open against
 //   without it.
 //
-// Usage: vandrel-bench-plot [live seconds, default 20]
+// Usage: vandrel-bench-plot [live seconds, default 20] [memory|parse|draw|live|text ...]
+// Naming parts runs only those, for profiling one of them; the last line needs all.
 
 #include "app/plot/plot_controller.h"
 #include "app/plot/plot_feed.h"
@@ -389,6 +390,28 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int liveSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    const auto wanted = [argc, argv](const char* part) {
+        if (argc <= 2)
+            return true;
+        for (int i = 2; i < argc; ++i) {
+            if (std::strcmp(argv[i], part) == 0)
+                return true;
+        }
+        return false;
+    };
+    if (argc > 2) {
+        if (wanted("memory"))
+            MeasureMemory();
+        if (wanted("parse"))
+            MeasureParse();
+        if (wanted("draw"))
+            MeasureDraw();
+        if (wanted("live"))
+            MeasureLive(liveSeconds);
+        if (wanted("text"))
+            std::printf("text_with_plot_ratio=%.2f\n", MeasureTextWithPlot());
+        return 0;
+    }
     const double bytesPerPoint = MeasureMemory();
     const TParse parse = MeasureParse();
     const double draw = MeasureDraw();

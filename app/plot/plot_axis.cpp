@@ -38,13 +38,18 @@ QDateTime LocalTime(double us)
     return QDateTime::fromMSecsSinceEpoch(int64_t(std::floor(us / 1000)));
 }
 
-QString TimeLabel(double us, double stepUs, bool withDate)
+// `offsetUs` is the zone's offset at the range's start, taken once: asking the zone for each
+// tick costs more than the rest of a frame.
+QString TimeLabel(double us, double offsetUs, double stepUs, bool withDate)
 {
-    const QDateTime t = LocalTime(us);
+    constexpr int64_t MsPerDay = 86'400'000;
+    const int64_t localMs = int64_t(std::floor((us + offsetUs) / 1000));
+    const QTime t
+        = QTime::fromMSecsSinceStartOfDay(int(((localMs % MsPerDay) + MsPerDay) % MsPerDay));
     const QString time = t.toString(stepUs < UsPerSecond ? QStringLiteral("HH:mm:ss.zzz")
             : stepUs < 60 * UsPerSecond                  ? QStringLiteral("HH:mm:ss")
                                                          : QStringLiteral("HH:mm"));
-    return withDate ? t.toString(QStringLiteral("yyyy-MM-dd ")) + time : time;
+    return withDate ? LocalTime(us).toString(QStringLiteral("yyyy-MM-dd ")) + time : time;
 }
 
 } // namespace
@@ -73,12 +78,13 @@ std::vector<TPlotTick> TimeTicks(double loUs, double hiUs, int most)
         = seconds < 1 ? RoundStep(seconds * UsPerSecond) : ClockStep(seconds) * UsPerSecond;
     // Steps of a minute or more fall on the local clock's round values, so the zone's offset
     // is taken out before rounding.
-    const double offsetUs = double(LocalTime(loUs).offsetFromUtc()) * UsPerSecond;
-    const bool spansDays = LocalTime(loUs).date() != LocalTime(hiUs).date();
+    const QDateTime lo = LocalTime(loUs);
+    const double offsetUs = double(lo.offsetFromUtc()) * UsPerSecond;
+    const bool spansDays = lo.date() != LocalTime(hiUs).date();
     for (double k = std::ceil((loUs + offsetUs) / stepUs);
          k * stepUs - offsetUs <= hiUs && int(ticks.size()) <= 2 * most; k += 1) {
         const double at = k * stepUs - offsetUs;
-        ticks.push_back({ at, TimeLabel(at, stepUs, spansDays && ticks.empty()) });
+        ticks.push_back({ at, TimeLabel(at, offsetUs, stepUs, spansDays && ticks.empty()) });
     }
     return ticks;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The plotted points: up to MaxSeries series, at most PointLimit() points in all (the oldest go
-// first), about 12 bytes a point. Standard C++ only; used on the window's thread.
+// first), about 14 bytes a point. Standard C++ only; used on the window's thread.
 
 #include <cstdint>
 #include <deque>
@@ -82,12 +82,28 @@ public:
     TCursor Cursor(int series, TPlotXMode mode, double x) const;
 
 private:
-    // Points in fixed blocks: X as microseconds after the chunk's first time, Y as given, and the
-    // lowest and highest Y of each run of Run points, so an envelope skips over whole runs.
-    // Points before Start were dropped as the oldest.
+    // Points in fixed blocks: X as microseconds after the chunk's first time, Y as given, and
+    // the lowest and highest Y of each aligned block of 8, 64, 512 and 4096 points, so that an
+    // envelope column reads a few dozen entries whatever number of points it covers. Points
+    // before Start were dropped as the oldest.
+    struct TMinMax {
+        double Lo;
+        double Hi;
+    };
     struct TChunk {
         static constexpr uint32_t Capacity = 8192;
-        static constexpr uint32_t Run = 64;
+        static constexpr int Levels = 4; // blocks of 8^1 .. 8^Levels points
+        static constexpr uint32_t BlockShift = 3;
+        // Where level k (1 ..) begins in Summary: the blocks of the levels below come first.
+        static constexpr uint32_t LevelOffset(int k)
+        {
+            uint32_t offset = 0;
+            for (int i = 1; i < k; ++i)
+                offset += Capacity >> (BlockShift * uint32_t(i));
+            return offset;
+        }
+        static constexpr uint32_t SummarySize
+            = Capacity / 8 + Capacity / 64 + Capacity / 512 + Capacity / 4096;
         int64_t BaseTime = 0;
         int64_t LastTime = 0;
         int64_t BaseIndex = 0;
@@ -96,8 +112,7 @@ private:
         uint32_t Count = 0;
         std::unique_ptr<uint32_t[]> Dt;
         std::unique_ptr<double[]> Y;
-        std::unique_ptr<double[]> RunMin;
-        std::unique_ptr<double[]> RunMax;
+        std::unique_ptr<TMinMax[]> Summary;
     };
     // Every chunk holds at least one kept point.
     struct TSeries {
@@ -116,11 +131,16 @@ private:
 
     static TPos Locate(const TSeries& s, TPlotXMode mode, double x);
     // As Locate, for an x whose point is known to be at or after `from`.
-    static TPos LocateFrom(const TSeries& s, TPlotXMode mode, double x, TPos from);
+    static TPos LocateFrom(const TSeries& s, TPlotXMode mode, double x, TPos from, uint32_t hint);
     static TPlotPoint At(const TSeries& s, TPos pos);
     static TPos Next(const TSeries& s, TPos pos);
     static TPos Previous(const TSeries& s, TPos pos);
     static void MinMax(const TSeries& s, TPos from, TPos to, double& lo, double& hi);
+    static void ChunkMinMax(const TChunk& c, uint32_t from, uint32_t to, double& lo, double& hi);
+    // The first place at or after `from` in chunk `c` whose time is at least `x`, or c.Count;
+    // `hint` is how many points the caller expects to pass.
+    static void Prefetch(const TChunk& c, uint32_t at);
+    static uint32_t Seek(const TChunk& c, uint32_t from, double x, uint32_t hint);
     static void AddToChunk(TChunk& chunk, int64_t time, double y);
     TChunk& ChunkFor(TSeries& s, int64_t time);
     void DropOldest(int64_t count);

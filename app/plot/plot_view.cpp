@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -233,21 +234,20 @@ void TPlotView::paintEvent(QPaintEvent*)
 {
     ++FFrames;
     QPainter painter(this);
-    painter.fillRect(rect(), palette().base());
     const QRect area = PlotArea();
+    // The margins only: the plot area is covered by the series' layer below.
+    const QRegion margins = QRegion(rect()) - QRegion(area);
+    for (const QRect& r : margins)
+        painter.fillRect(r, palette().base());
     if (!FPaused)
         FollowRange();
     ComputeEnvelopes(std::max(area.width(), 1));
     if (!FYLocked)
         AutoscaleY();
-    DrawAxes(painter, area);
-    painter.save();
-    painter.setClipRect(area);
-    for (int s = 0; s < FStore.SeriesCount(); ++s) {
-        if (!Hidden(s))
-            DrawSeries(painter, area, s);
-    }
-    painter.restore();
+    const TTicks ticks = Ticks(painter.fontMetrics(), area);
+    DrawLayer(ticks, area);
+    painter.drawImage(area.topLeft(), FLayer);
+    DrawAxes(painter, ticks, area);
     if (FStore.PointCount() == 0) {
         painter.setPen(palette().placeholderText().color());
         painter.drawText(area, Qt::AlignCenter, QStringLiteral("No numbers yet"));
@@ -267,74 +267,169 @@ QString TPlotView::XText(double x) const
     return QString::number(std::llround(x));
 }
 
-void TPlotView::DrawAxes(QPainter& painter, const QRect& area) const
+TPlotView::TTicks TPlotView::Ticks(const QFontMetrics& metrics, const QRect& area) const
 {
-    const QColor grid = palette().mid().color().lighter(140);
-    const QColor text = palette().text().color();
-    const int labelWidth = painter.fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000"));
+    const int labelWidth = metrics.horizontalAdvance(QStringLiteral("00:00:00.000"));
     const bool clock = FXMode == TPlotXMode::Time && !FLineNumbers;
-    const auto xTicks = clock ? TimeTicks(FX0, FX1, std::max(2, area.width() / (labelWidth + 24)))
-                              : NumberTicks(FX0, FX1, std::max(2, area.width() / 90));
-    const auto yTicks = NumberTicks(FY0, FY1, std::max(2, area.height() / 40));
-    for (const TPlotTick& tick : xTicks) {
+    return { clock ? TimeTicks(FX0, FX1, std::max(2, area.width() / (labelWidth + 24)))
+                   : NumberTicks(FX0, FX1, std::max(2, area.width() / 90)),
+        NumberTicks(FY0, FY1, std::max(2, area.height() / 40)) };
+}
+
+void TPlotView::DrawAxes(QPainter& painter, const TTicks& ticks, const QRect& area)
+{
+    painter.setPen(palette().text().color());
+    for (const TPlotTick& tick : ticks.X) {
         const int px = int(std::lround(PxOf(tick.At, area)));
-        painter.setPen(grid);
-        painter.drawLine(px, area.top(), px, area.bottom());
-        painter.setPen(text);
+        const QStaticText& label = Label(tick.Label);
         // Centred under its tick, but kept inside the widget at either end.
-        const int width = painter.fontMetrics().horizontalAdvance(tick.Label) + 2;
+        const int width = int(std::ceil(label.size().width()));
         const int left = std::clamp(px - width / 2, 0, std::max(0, this->width() - width));
-        painter.drawText(QRect(left, area.bottom() + 3, width, BottomMargin - 4),
-            Qt::AlignHCenter | Qt::AlignTop, tick.Label);
+        painter.drawStaticText(left, area.bottom() + 3, label);
     }
-    for (const TPlotTick& tick : yTicks) {
+    for (const TPlotTick& tick : ticks.Y) {
         const int py = int(std::lround(PyOf(tick.At, area)));
-        painter.setPen(grid);
-        painter.drawLine(area.left(), py, area.right(), py);
-        painter.setPen(text);
-        const QRect box(0, py - 10, LeftMargin - 6, 20);
-        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, tick.Label);
+        const QStaticText& label = Label(tick.Label);
+        const QSizeF size = label.size();
+        painter.drawStaticText(
+            QPointF(LeftMargin - 6 - size.width(), py - size.height() / 2), label);
     }
     painter.setPen(palette().dark().color());
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(area.adjusted(0, 0, -1, -1));
 }
 
-// One line through each column's lowest and highest value, in the order they came, joined to
-// the points just outside the range so the line runs on past the edges.
-void TPlotView::DrawSeries(QPainter& painter, const QRect& area, int series) const
+// Labels keep their laid-out glyphs from frame to frame; a scrolling axis brings new ones, so
+// the cache starts afresh once it is large.
+const QStaticText& TPlotView::Label(const QString& text)
+{
+    constexpr qsizetype MaxLabels = 256;
+    auto found = FLabels.find(text);
+    if (found != FLabels.end())
+        return found.value();
+    if (FLabels.size() >= MaxLabels)
+        FLabels.clear();
+    QStaticText label(text);
+    label.setTextFormat(Qt::PlainText);
+    label.prepare(QTransform(), font());
+    return FLabels.insert(text, label).value();
+}
+
+// The grid and the series drawn into an opaque image of the plot area, which is then copied in
+// one piece: most columns of a dense series are a vertical run of pixels set directly, far
+// cheaper than stroking a line up and down each column.
+void TPlotView::DrawLayer(const TTicks& ticks, const QRect& area)
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize size(std::max(1, int(std::ceil(area.width() * ratio))),
+        std::max(1, int(std::ceil(area.height() * ratio))));
+    if (FLayer.size() != size)
+        FLayer = QImage(size, QImage::Format_RGB32);
+    FLayer.setDevicePixelRatio(ratio);
+    FLayer.fill(palette().base().color());
+    std::vector<QLineF> joins;
+    {
+        QPainter layer(&FLayer);
+        layer.translate(-area.topLeft());
+        layer.setPen(palette().mid().color().lighter(140));
+        for (const TPlotTick& tick : ticks.X) {
+            const int px = int(std::lround(PxOf(tick.At, area)));
+            layer.drawLine(px, area.top(), px, area.bottom());
+        }
+        for (const TPlotTick& tick : ticks.Y) {
+            const int py = int(std::lround(PyOf(tick.At, area)));
+            layer.drawLine(area.left(), py, area.right(), py);
+        }
+    }
+    for (int s = 0; s < FStore.SeriesCount(); ++s) {
+        if (Hidden(s))
+            continue;
+        joins.clear();
+        const std::optional<QPointF> lone = DrawColumns(area, s, joins);
+        QPainter layer(&FLayer);
+        layer.translate(-area.topLeft());
+        // A cosmetic pen takes the raster engine's line path rather than its stroker.
+        QPen pen(SeriesColor(s), 1);
+        pen.setCosmetic(true);
+        layer.setPen(pen);
+        if (lone) {
+            layer.drawEllipse(*lone, 2, 2);
+        } else if (!joins.empty()) {
+            layer.drawLines(joins.data(), int(joins.size()));
+        }
+    }
+}
+
+// Sets each column's run of pixels from its lowest to its highest value, and from the value the
+// column before ended on, so that neighbouring columns join. Where columns without points lie
+// between two with points, or beyond the range's ends, `joins` gets the line to draw across.
+// Returns the point to mark when the series shows one point only.
+std::optional<QPointF> TPlotView::DrawColumns(
+    const QRect& area, int series, std::vector<QLineF>& joins)
 {
     const std::vector<TPlotColumn>& columns = FColumns[size_t(series)];
-    QPolygonF line;
-    line.reserve(qsizetype(columns.size() * 2 + 2));
     const auto xOf = [this](const TPlotPoint& p) {
         return double(FXMode == TPlotXMode::Time ? p.Time : p.Index);
     };
+    const qreal ratio = FLayer.devicePixelRatio();
+    const int rows = FLayer.height();
+    const int width = FLayer.width();
+    const qsizetype stride = FLayer.bytesPerLine();
+    uchar* const bits = FLayer.bits();
+    const QRgb colour = SeriesColor(series).rgb();
+    const auto row = [&](double py) {
+        return std::clamp(int(std::floor((py - area.top()) * ratio)), 0, rows - 1);
+    };
+    const auto fill = [&](size_t c, double pyA, double pyB) {
+        const int x0 = std::min(int(std::lround(double(c) * ratio)), width - 1);
+        const int x1 = std::min(std::max(x0 + 1, int(std::lround(double(c + 1) * ratio))), width);
+        const int top = row(std::min(pyA, pyB));
+        const int bottom
+            = std::min(std::max(row(std::max(pyA, pyB)), top + int(ratio) - 1), rows - 1);
+        uchar* line = bits + top * stride;
+        for (int y = top; y <= bottom; ++y, line += stride)
+            std::fill(
+                reinterpret_cast<QRgb*>(line) + x0, reinterpret_cast<QRgb*>(line) + x1, colour);
+    };
+    std::optional<QPointF> last; // where the line stands after the last column with points
+    size_t lastColumn = 0;
+    int drawn = 0;
     TPlotPoint outside;
-    if (FStore.Before(series, FXMode, FX0, outside))
-        line << QPointF(PxOf(xOf(outside), area), PyOf(outside.Y, area));
+    if (FStore.Before(series, FXMode, FX0, outside)) {
+        last = QPointF(PxOf(xOf(outside), area), PyOf(outside.Y, area));
+        ++drawn;
+    }
     const double left = area.left() + 0.5;
     for (size_t c = 0; c < columns.size(); ++c) {
         const TPlotColumn& column = columns[c];
         if (!column.Any)
             continue;
-        const double px = left + double(c);
         const bool rising = column.First <= column.Last;
-        line << QPointF(px, PyOf(rising ? column.Min : column.Max, area));
-        if (column.Min != column.Max)
-            line << QPointF(px, PyOf(rising ? column.Max : column.Min, area));
+        const double start = PyOf(rising ? column.Min : column.Max, area);
+        const double end = PyOf(rising ? column.Max : column.Min, area);
+        const double px = left + double(c);
+        if (last && drawn > 0 && c > 0 && lastColumn + 1 == c
+            && last->x() == left + double(c - 1)) {
+            fill(c, std::min({ start, end, last->y() }), std::max({ start, end, last->y() }));
+        } else {
+            if (last)
+                joins.emplace_back(*last, QPointF(px, start));
+            fill(c, start, end);
+        }
+        last = QPointF(px, end);
+        lastColumn = c;
+        ++drawn;
     }
     const TPlotStore::TCursor after = FStore.Cursor(series, FXMode, FX1);
-    if (!after.AtEnd())
-        line << QPointF(PxOf(xOf(after.Point()), area), PyOf(after.Point().Y, area));
-    // A cosmetic pen takes the raster engine's line path rather than its stroker.
-    QPen pen(SeriesColor(series), 1);
-    pen.setCosmetic(true);
-    painter.setPen(pen);
-    if (line.size() == 1)
-        painter.drawEllipse(line.front(), 2, 2);
-    else
-        painter.drawPolyline(line);
+    if (!after.AtEnd()) {
+        const QPointF point(PxOf(xOf(after.Point()), area), PyOf(after.Point().Y, area));
+        if (last)
+            joins.emplace_back(*last, point);
+        ++drawn;
+    }
+    if (drawn == 1 && joins.empty() && last)
+        return last;
+    return std::nullopt;
 }
 
 std::optional<TPlotView::TNearest> TPlotView::NearestTo(double x) const

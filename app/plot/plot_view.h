@@ -4,9 +4,16 @@
 // zoom, pan and a readout of the nearest point. It draws at most a few points per pixel column
 // per series, whatever the store holds, and only when asked to (Refresh) or when the user acts.
 
+#include "app/plot/plot_axis.h"
 #include "app/plot/plot_store.h"
 
+#include <QHash>
+#include <QImage>
+#include <QLineF>
+#include <QStaticText>
+
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QWidget>
 
@@ -88,8 +95,15 @@ private:
     double SpanStart(double last, int newest) const;
     void ComputeEnvelopes(int columns);
     void AutoscaleY();
-    void DrawAxes(QPainter& painter, const QRect& area) const;
-    void DrawSeries(QPainter& painter, const QRect& area, int series) const;
+    struct TTicks {
+        std::vector<TPlotTick> X;
+        std::vector<TPlotTick> Y;
+    };
+    TTicks Ticks(const QFontMetrics& metrics, const QRect& area) const;
+    void DrawAxes(QPainter& painter, const TTicks& ticks, const QRect& area);
+    const QStaticText& Label(const QString& text);
+    void DrawLayer(const TTicks& ticks, const QRect& area);
+    std::optional<QPointF> DrawColumns(const QRect& area, int series, std::vector<QLineF>& joins);
     void DrawReadout(QPainter& painter, const QRect& area);
     std::optional<TNearest> NearestTo(double x) const;
     QString XText(double x) const;
@@ -110,6 +124,8 @@ private:
     std::vector<bool> FHidden;
     double FX0 = 0, FX1 = 1, FY0 = 0, FY1 = 1;
     std::vector<std::vector<TPlotColumn>> FColumns;
+    QImage FLayer;
+    QHash<QString, QStaticText> FLabels;
     int64_t FFrames = 0;
 
     enum class TDrag : uint8_t { None, Pan, Box };
