@@ -36,7 +36,12 @@ bool TReadThread::SetupReadEvent()
     // A read that a total time-out completed empty is no failure: the next one starts.
     if (InHand() == 0)
         return !timer.ReturnsAtOnce() || WaitForReadiness();
-    return HandleReadData();
+    if (!HandleReadData())
+        return false;
+    // Blocks close together share one wake, unless the time-outs ask for each block at once.
+    if (timer.Prompt())
+        FlushWake();
+    return true;
 }
 
 // Fills the input buffer until the time-out rules complete the read (true, maybe with nothing
@@ -69,6 +74,11 @@ bool TReadThread::ReadUnderTimeouts(TReadTimer& timer)
         }
         if (!ReadDevice(timer))
             return false;
+        // Time-outs changed during the read (prompt reads wanted now) rule from its next bytes.
+        if (const TCommTimeouts now = hCommFile->ReadTimeouts(); now != timer.Timeouts()) {
+            timer = TReadTimer(now, InputBufferSize, TClock::now());
+            timer.ByteArrived(TClock::now());
+        }
     }
 }
 

@@ -19,7 +19,8 @@ int MsUntil(TReadTimer::TClock::time_point deadline, TReadTimer::TClock::time_po
 } // namespace
 
 TReadTimer::TReadTimer(const TCommTimeouts& timeouts, size_t requested, TClock::time_point start)
-    : FInterval(timeouts.ReadIntervalTimeout)
+    : FTimeouts(timeouts)
+    , FInterval(timeouts.ReadIntervalTimeout)
     , FLastByte(start)
 {
     uint32_t multiplier = timeouts.ReadTotalTimeoutMultiplier;

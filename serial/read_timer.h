@@ -24,10 +24,14 @@ public:
     // The "return at once" mode: a read that completed empty must wait for input before the
     // next one, or the reader would spin.
     bool ReturnsAtOnce() const { return FMode == TMode::AtOnce; }
+    // Both modes that return as soon as bytes are in: whoever chose them wants each block now.
+    bool Prompt() const { return FMode != TMode::Timed; }
+    const TCommTimeouts& Timeouts() const { return FTimeouts; }
 
 private:
     enum class TMode { Timed, AtOnce, FirstByte };
 
+    TCommTimeouts FTimeouts;
     TMode FMode = TMode::Timed;
     uint32_t FInterval = 0; // 0: no interval time-out
     bool FHasTotal = false;

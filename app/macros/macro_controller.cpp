@@ -77,8 +77,11 @@ bool TMacroController::Start(const QString& name, const TSendPlan& plan, int ind
     }
     FRunningIndex = index;
     FRunner->Start(name, plan);
-    if (FRunner->Running())
+    if (FRunner->Running()) {
+        // A {wait} answers the device: its bytes must not sit out the read's quiet time.
+        FSession.PromptReads().Want(this, true);
         emit RunningChanged(name);
+    }
     return true;
 }
 
@@ -121,6 +124,7 @@ void TMacroController::Ended(const TMacroEnd& end)
     const QString text = MacroEndText(end);
     if (!text.isEmpty())
         FStatus.Show(text);
+    FSession.PromptReads().Want(this, false);
     emit RunningChanged(QString());
 }
 

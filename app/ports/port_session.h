@@ -2,6 +2,7 @@
 // Whether the port is open: one state for the whole window, changed only here, with a signal on
 // each change, so nothing has to infer it from a control.
 
+#include "app/ports/prompt_reads.h"
 #include "serial/comm.h"
 
 #include <QObject>
@@ -20,6 +21,8 @@ public:
 
     TPortState State() const { return FState; }
     bool IsOpen() const { return FState == TPortState::Open; }
+    // How the port's reads are handed over: at once, for those who answer the device.
+    TPromptReads& PromptReads() { return FPromptReads; }
 
     // Opens the port with the settings in force. A device path is open on return; a network name
     // goes to Opening, and Open or OpenFailed follows once Finish has its outcome. A failure
@@ -45,6 +48,7 @@ private:
     void SetState(TPortState state);
 
     TComm& FComm;
+    TPromptReads FPromptReads { FComm };
     TPortState FState = TPortState::Closed;
     TPortState FBeforeOpening = TPortState::Closed;
     bool FRetry = false;

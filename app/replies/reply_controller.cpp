@@ -13,6 +13,7 @@
 TReplyController::TReplyController(
     TPortSession& session, TSendController& send, TStatusSink& status, QObject* parent)
     : QObject(parent)
+    , FSession(session)
     , FSend(send)
     , FStatus(status)
 {
@@ -25,6 +26,7 @@ void TReplyController::SetOn(bool on)
     if (on == FOn)
         return;
     FOn = on;
+    FSession.PromptReads().Want(this, on);
     FMatcher.Clear();
     FLimiter.Clear();
     emit OnChanged(on);

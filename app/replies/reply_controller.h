@@ -42,6 +42,7 @@ private:
     void Prepare();
     void Write();
 
+    TPortSession& FSession;
     TSendController& FSend;
     TStatusSink& FStatus;
     std::vector<TReplyRule> FRules;

@@ -60,6 +60,7 @@ struct TCommTimeouts {
     uint32_t ReadTotalTimeoutConstant = 0;
     uint32_t WriteTotalTimeoutMultiplier = 0;
     uint32_t WriteTotalTimeoutConstant = 0;
+    bool operator==(const TCommTimeouts&) const = default;
 };
 constexpr uint32_t MAXDWORD = 0xFFFFFFFFu;
 

@@ -115,6 +115,23 @@ TEST_F(MacroTest, AWaitGoesOnWithTheAnswerAndTimesOutWithoutIt)
     EXPECT_EQ(UpToBarrier(), QByteArray("AT")); // the macro stopped at the wait
 }
 
+// The answer a wait looks for must not sit out the read's quiet time, however long it is set;
+// the time-outs in force before come back when the macro ends.
+TEST_F(MacroTest, AWaitSeesTheAnswerAtOnceHoweverLongTheReadsQuietTime)
+{
+    MakeWindow();
+    Window().Comm1().SetReadIntervalTimeout(600000);
+    OpenPty(FPty);
+    Window().SetPanelShown(true);
+    SetMacros({ Macro("ask", "AT{wait /OK/ 5000}ATI") });
+    QTest::mouseClick(Button(1), Qt::LeftButton);
+    EXPECT_EQ(FPty.ReadWhileRunning(2), QByteArray("AT"));
+    FPty.Write("OK");
+    EXPECT_EQ(FPty.ReadWhileRunning(3), QByteArray("ATI"));
+    ASSERT_TRUE(WaitFor([&] { return !Running(); }));
+    EXPECT_EQ(Window().Comm1().ReadIntervalTimeout(), 600000u);
+}
+
 TEST_F(MacroTest, OneRunsAtATimeAndPressingAgainOrEscapeStopsIt)
 {
     Open();

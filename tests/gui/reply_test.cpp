@@ -75,6 +75,26 @@ TEST_F(ReplyTest, ALoginPromptIsAnsweredOnceAndOnlyWhileSwitchedOn)
     EXPECT_EQ(FPty.ReadWhileRunning(6), QByteArray("admin\r"));
 }
 
+// A reply must not wait for the read's quiet time, however long it is set; the time-outs in
+// force before come back when the rules are switched off.
+TEST_F(ReplyTest, AReplyGoesOutAtOnceHoweverLongTheReadsQuietTime)
+{
+    Start();
+    Window().Comm1().SetReadIntervalTimeout(600000);
+    OpenPty(FPty);
+    Replies().SetRules({ Rule(TReplyRule::TKind::Text, "login: ", "admin\\r") });
+    Find<QCheckBox>("cbReplies")->click();
+    FPty.Write("login: ");
+    QByteArray got;
+    EXPECT_TRUE(WaitFor([&] {
+        got += FPty.ReadAvailable();
+        return got == "admin\r";
+    }));
+    Find<QCheckBox>("cbReplies")->click();
+    EXPECT_FALSE(Replies().On());
+    EXPECT_EQ(Window().Comm1().ReadIntervalTimeout(), 600000u);
+}
+
 TEST_F(ReplyTest, RegexAndHexPatternsAnswerWithTokens)
 {
     Start();

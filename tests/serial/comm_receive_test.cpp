@@ -88,6 +88,23 @@ TEST_F(CommReceive, ReturnAtOnceModeDeliversEachArrivalWithoutSpinning)
     EXPECT_LE(Fake->ReadsStarted() - startsBefore, 4u);
 }
 
+// Whoever answers the device switches to reads returned at once while a read is under way; that
+// read must not hold its bytes for the old interval's quiet (here ten minutes).
+TEST_F(CommReceive, TimeOutsChangedDuringAReadRuleFromItsNextBytes)
+{
+    Comm.SetReadIntervalTimeout(600000);
+    Start();
+    const size_t readsBefore = Fake->ReadCalls();
+    Fake->Feed(Bytes("a"));
+    ASSERT_TRUE(Fake->WaitUntil([&] { return Fake->ReadCalls() > readsBefore; }));
+    Comm.SetReadIntervalTimeout(MAXDWORD);
+    Comm.SetReadTotalTimeoutMultiplier(MAXDWORD);
+    Comm.SetReadTotalTimeoutConstant(1000);
+    Fake->Feed(Bytes("b"));
+    ASSERT_TRUE(DispatchUntil(Comm, [&] { return Log.Received().size() == 2; }));
+    EXPECT_EQ(Log.Received(), Bytes("ab"));
+}
+
 // A read that a total time-out completed empty starts the next read; ending the reader there
 // would stop reception for good on a quiet line.
 // Blocks that follow each other closely share one wake of the window, but a steady trickle must
