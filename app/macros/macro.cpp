@@ -1,5 +1,7 @@
 #include "app/macros/macro.h"
 
+#include "app/files/line_file.h"
+
 #include <QList>
 
 #include <array>
@@ -98,23 +100,7 @@ QByteArray MacroFileText(const std::vector<TMacro>& macros)
 TMacroFileRead ReadMacroFile(QByteArrayView text)
 {
     TMacroFileRead read;
-    const QList<QByteArray> lines = text.toByteArray().split('\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QByteArrayView line = lines[i];
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        auto macro = ReadMacroLine(line);
-        if (const QString* problem = std::get_if<QString>(&macro)) {
-            read.Problems << QStringLiteral("line %1: %2").arg(i + 1).arg(*problem);
-        } else if (static_cast<qsizetype>(read.Macros.size()) >= TMacroLimits::MaxMacros) {
-            read.Problems << QStringLiteral("line %1: more than %2 macros")
-                                 .arg(i + 1)
-                                 .arg(TMacroLimits::MaxMacros);
-        } else {
-            read.Macros.push_back(std::get<TMacro>(std::move(macro)));
-        }
-    }
+    ReadLineFile(
+        text, ReadMacroLine, TMacroLimits::MaxMacros, "macros", read.Macros, read.Problems);
     return read;
 }

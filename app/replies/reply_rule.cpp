@@ -1,5 +1,6 @@
 #include "app/replies/reply_rule.h"
 
+#include "app/files/line_file.h"
 #include "app/send/line_escapes.h"
 #include "app/send/send_tokens.h"
 
@@ -89,23 +90,7 @@ QByteArray ReplyFileText(const std::vector<TReplyRule>& rules)
 TReplyFileRead ReadReplyFile(QByteArrayView text)
 {
     TReplyFileRead read;
-    const QList<QByteArray> lines = text.toByteArray().split('\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QByteArrayView line = lines[i];
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        auto rule = ReadReplyLine(line);
-        if (const QString* problem = std::get_if<QString>(&rule))
-            read.Problems << QStringLiteral("line %1: %2").arg(i + 1).arg(*problem);
-        else if (static_cast<qsizetype>(read.Rules.size()) >= TReplyLimits::MaxRules)
-            read.Problems << QStringLiteral("line %1: more than %2 rules")
-                                 .arg(i + 1)
-                                 .arg(TReplyLimits::MaxRules);
-        else
-            read.Rules.push_back(std::get<TReplyRule>(std::move(rule)));
-    }
+    ReadLineFile(text, ReadReplyLine, TReplyLimits::MaxRules, "rules", read.Rules, read.Problems);
     return read;
 }
 

@@ -26,10 +26,6 @@ protected:
         OpenPty(FPty);
         Window().SetPanelShown(true);
     }
-    template <typename T> T* Find(const char* name)
-    {
-        return TFormControls::Find<T>(Window(), name);
-    }
     void SetMacros(std::vector<TMacro> macros) { Window().Macros().SetMacros(std::move(macros)); }
     static TMacro Macro(
         const char* name, const char* body, bool hex = false, TLineEnd end = TLineEnd::None)
@@ -39,20 +35,6 @@ protected:
     QPushButton* Button(int number)
     {
         return Window().findChild<QPushButton*>(QStringLiteral("btnMacro%1").arg(number));
-    }
-    // Sends a barrier from the send box and gives all that came before it.
-    QByteArray UpToBarrier()
-    {
-        Ui().Memo2->setPlainText(QStringLiteral("BARRIER"));
-        QTest::mouseClick(Ui().btnSend, Qt::LeftButton);
-        QByteArray got;
-        (void)QTest::qWaitFor(
-            [&] {
-                got += FPty.ReadAvailable();
-                return got.endsWith("BARRIER");
-            },
-            10000);
-        return got.chopped(std::min<qsizetype>(got.size(), 7));
     }
     bool Running() { return Window().Macros().Running(); }
 
@@ -112,7 +94,7 @@ TEST_F(MacroTest, AWaitGoesOnWithTheAnswerAndTimesOutWithoutIt)
     EXPECT_TRUE(WaitFor([&] { return !Running(); }));
     EXPECT_EQ(Window().StatusText(),
         QStringLiteral(" STATUS: Macro \"silent\": step 2 {wait /OK/ 100} timed out"));
-    EXPECT_EQ(UpToBarrier(), QByteArray("AT")); // the macro stopped at the wait
+    EXPECT_EQ(UpToBarrier(FPty), QByteArray("AT")); // the macro stopped at the wait
 }
 
 // The answer a wait looks for must not sit out the read's quiet time, however long it is set;
@@ -158,7 +140,7 @@ TEST_F(MacroTest, OneRunsAtATimeAndPressingAgainOrEscapeStopsIt)
     EXPECT_FALSE(Running());
     EXPECT_FALSE(Button(1)->isChecked());
     QTest::keyClick(&Window(), Qt::Key_2, Qt::ControlModifier);
-    EXPECT_TRUE(UpToBarrier().endsWith('y'));
+    EXPECT_TRUE(UpToBarrier(FPty).endsWith('y'));
     EXPECT_EQ(Button(2)->toolTip(), QStringLiteral("y\n(text; Ctrl+2)"));
 }
 

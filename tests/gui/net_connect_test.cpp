@@ -2,6 +2,7 @@
 // turning (a timer in the test measures the longest gap between its ticks), Open/Close cancels
 // a connect, reconnecting backs off, and failures say why.
 
+#include "fakes/hanging_resolver.h"
 #include "fakes/net_peer.h"
 #include "fakes/pty_pair.h"
 #include "fakes/ser2net_server.h"
@@ -12,9 +13,6 @@
 #include <QElapsedTimer>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <netdb.h>
 #include <termios.h>
 #include <thread>
 
@@ -41,30 +39,6 @@ private:
     QTimer FTimer;
     QElapsedTimer FClock;
     qint64 FLongest = 0;
-};
-
-class THangingLookup {
-public:
-    ~THangingLookup() { Release(); }
-    TNetResolver Resolver()
-    {
-        return [this](const std::string&, const std::string&, std::vector<TNetAddress>&) {
-            std::unique_lock lock(FLock);
-            FChanged.wait(lock, [&] { return FReleased; });
-            return EAI_NONAME;
-        };
-    }
-    void Release()
-    {
-        std::lock_guard lock(FLock);
-        FReleased = true;
-        FChanged.notify_all();
-    }
-
-private:
-    std::mutex FLock;
-    std::condition_variable FChanged;
-    bool FReleased = false;
 };
 
 class NetConnectTest : public PanelWindowTest {
@@ -178,7 +152,7 @@ TEST_F(NetConnectTest, AServerThatNeverAnswersFailsLaterWithItsReason)
 
 TEST_F(NetConnectTest, AHangingNameLookupNeverHoldsTheWindow)
 {
-    THangingLookup lookup;
+    THangingResolver lookup;
     TNetLimits limits;
     limits.Resolve = lookup.Resolver();
     MakeNetWindow(limits);

@@ -32,11 +32,6 @@ protected:
             [&](TFrmMainOptions& options) { options.CommEnvironment = FakeEnvironment(control); });
     }
 
-    template <typename T> T* Find(const char* name)
-    {
-        return TFormControls::Find<T>(Window(), name);
-    }
-
     // Types a port name into the port box, as a user would, and presses "Open COM".
     void TypeAndOpen(const QString& name)
     {

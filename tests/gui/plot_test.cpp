@@ -37,10 +37,6 @@ class PlotTest : public WindowTest {
 protected:
     TPlotController& Plot() { return Window().Plot(); }
     const TPlotStore& Store() { return Plot().Store(); }
-    template <typename T> T* Find(const char* name)
-    {
-        return TFormControls::Find<T>(Window(), name);
-    }
     // Opens the plot as the user would, by the side panel's button.
     TPlotWindow& OpenByButton()
     {

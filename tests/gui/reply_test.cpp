@@ -29,28 +29,10 @@ protected:
         FSettings->Apply();
         Window().SetPanelShown(true);
     }
-    template <typename T> T* Find(const char* name)
-    {
-        return TFormControls::Find<T>(Window(), name);
-    }
     TReplyController& Replies() { return Window().Replies(); }
     static TReplyRule Rule(TReplyRule::TKind kind, const char* pattern, const char* reply)
     {
         return { true, kind, QString::fromUtf8(pattern), QString::fromUtf8(reply) };
-    }
-    // Sends a barrier from the send box and gives all that came before it.
-    QByteArray UpToBarrier()
-    {
-        Ui().Memo2->setPlainText(QStringLiteral("BARRIER"));
-        QTest::mouseClick(Ui().btnSend, Qt::LeftButton);
-        QByteArray got;
-        (void)QTest::qWaitFor(
-            [&] {
-                got += FPty.ReadAvailable();
-                return got.endsWith("BARRIER");
-            },
-            10000);
-        return got.chopped(std::min<qsizetype>(got.size(), 7));
     }
     TPtyMaster FPty;
     std::unique_ptr<TWindowSettings> FSettings;
@@ -65,12 +47,12 @@ TEST_F(ReplyTest, ALoginPromptIsAnsweredOnceAndOnlyWhileSwitchedOn)
     Replies().SetRules({ Rule(TReplyRule::TKind::Text, "login: ", "admin\\r") });
     FPty.Write("Welcome\r\nlogin: ");
     ASSERT_TRUE(WaitFor([&] { return Window().RXNum() == 16; }));
-    EXPECT_EQ(UpToBarrier(), QByteArray()); // off at first
+    EXPECT_EQ(UpToBarrier(FPty), QByteArray()); // off at first
     Find<QCheckBox>("cbReplies")->click();
     FPty.Write("Welcome\r\nlog");
     FPty.Write("in: "); // across blocks
     EXPECT_EQ(FPty.ReadWhileRunning(6), QByteArray("admin\r"));
-    EXPECT_EQ(UpToBarrier(), QByteArray()); // the match was used up
+    EXPECT_EQ(UpToBarrier(FPty), QByteArray()); // the match was used up
     FPty.Write("login: ");
     EXPECT_EQ(FPty.ReadWhileRunning(6), QByteArray("admin\r"));
 }
@@ -120,7 +102,7 @@ TEST_F(ReplyTest, ARunawayIsStoppedAndSaidInTheStatusLine)
     EXPECT_FALSE(Find<QCheckBox>("cbReplies")->isChecked());
     EXPECT_EQ(Window().StatusText(),
         QStringLiteral(" STATUS: Replies switched off: more than 20 replies in one second"));
-    EXPECT_EQ(UpToBarrier(), QByteArray(20, '!'));
+    EXPECT_EQ(UpToBarrier(FPty), QByteArray(20, '!'));
 }
 
 TEST_F(ReplyTest, TheEditorRefusesABadRegexInTheEnginesWordsAndRulesAreKeptButSwitchedOff)

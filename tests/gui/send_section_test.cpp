@@ -21,10 +21,6 @@ protected:
         OpenPty(FPty);
         Window().SetPanelShown(true);
     }
-    template <typename T> T* Find(const char* name)
-    {
-        return TFormControls::Find<T>(Window(), name);
-    }
     void ChooseLineEnd(TLineEnd end) { Pick(Find<QComboBox>("cmbLineEnd"), int(end)); }
     void SetEscapes(bool on)
     {

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -77,4 +78,18 @@ void WindowTest::OpenPty(TPtyMaster& pty)
 bool WindowTest::WaitFor(const std::function<bool()>& condition)
 {
     return QTest::qWaitFor(condition, 10000);
+}
+
+QByteArray WindowTest::UpToBarrier(TPtyMaster& pty)
+{
+    Ui().Memo2->setPlainText(QStringLiteral("BARRIER"));
+    QTest::mouseClick(Ui().btnSend, Qt::LeftButton);
+    QByteArray got;
+    (void)QTest::qWaitFor(
+        [&] {
+            got += pty.ReadAvailable();
+            return got.endsWith("BARRIER");
+        },
+        10000);
+    return got.chopped(std::min<qsizetype>(got.size(), 7));
 }

@@ -75,6 +75,13 @@ protected:
     void MakeWindow();
     TFormControls& Ui() { return *FControls; }
     TFrmMain& Window() { return *FWindow; }
+    template <typename T> T* Find(const char* name)
+    {
+        return TFormControls::Find<T>(Window(), name);
+    }
+    // Sends a barrier from the send box as it is set and gives all that `pty` got before it:
+    // sends go out in order, so once it has arrived nothing sent before it can still come.
+    QByteArray UpToBarrier(TPtyMaster& pty);
     // As the user picks an item of a list box.
     static void Pick(QComboBox* box, int index);
     // Adds the pseudo-terminal to the port list, picks it and opens it.

@@ -2,6 +2,7 @@
 // hangs, cancelling, the bound on workers, settings confirmed as events, and the network
 // device's bounds on what a hostile peer can make it hold.
 
+#include "fakes/hanging_resolver.h"
 #include "fakes/net_peer.h"
 #include "serial/comm.h"
 #include "serial/comm_test_support.h"
@@ -11,9 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
-#include <netdb.h>
 #include <thread>
 #include <unistd.h>
 
@@ -22,39 +20,6 @@ using namespace Telnet;
 namespace {
 
 using TBytes = std::vector<uint8_t>;
-
-// A name lookup that hangs until the test lets it go.
-class THangingResolver {
-public:
-    ~THangingResolver() { Release(); }
-    TNetResolver Resolver()
-    {
-        return [this](const std::string&, const std::string&, std::vector<TNetAddress>&) {
-            std::unique_lock lock(FLock);
-            ++FWaiting;
-            FChanged.notify_all();
-            FChanged.wait(lock, [&] { return FReleased; });
-            return EAI_NONAME;
-        };
-    }
-    bool WaitForLookups(int n)
-    {
-        std::unique_lock lock(FLock);
-        return FChanged.wait_for(lock, std::chrono::seconds(10), [&] { return FWaiting >= n; });
-    }
-    void Release()
-    {
-        std::lock_guard lock(FLock);
-        FReleased = true;
-        FChanged.notify_all();
-    }
-
-private:
-    std::mutex FLock;
-    std::condition_variable FChanged;
-    int FWaiting = 0;
-    bool FReleased = false;
-};
 
 TCommEnvironment SlowEnvironment(TNetLimits limits)
 {
