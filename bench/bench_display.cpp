@@ -16,6 +16,7 @@
 #include "ansi_stream.h"
 #include "app/dialogs/dialogs.h"
 #include "app/log/log_controller.h"
+#include "app/receive/receive_controller.h"
 #include "app/receive/receive_decoder.h"
 #include "app/window/frm_main.h"
 #include "support/form_controls.h"
@@ -186,8 +187,8 @@ TRun Measure(const TCase& c, qsizetype bytes)
         window.Log().SetLogPath(logPath);
         window.Log().SetLogging(true);
     }
-    window.SetTimestamps(c.Stamps);
-    window.SetTerminal(c.Terminal);
+    window.Receive().SetTimestamps(c.Stamps);
+    window.Receive().SetTerminal(c.Terminal);
     window.btnSwitchClick();
     QCoreApplication::processEvents();
 
@@ -209,7 +210,7 @@ TRun Measure(const TCase& c, qsizetype bytes)
     QObject::connect(&beat, &QTimer::timeout, [&] {
         maxStall = std::max(maxStall, sinceBeat.nsecsElapsed() / 1e6 - BeatMs);
         sinceBeat.restart();
-        if (window.RXNum() >= bytes || clock.elapsed() > 600000)
+        if (window.Receive().RXNum() >= bytes || clock.elapsed() > 600000)
             loop.quit();
     });
     sinceBeat.start();
@@ -225,7 +226,8 @@ TRun Measure(const TCase& c, qsizetype bytes)
     QCoreApplication::processEvents();
     TRun run;
     // Everything counted, and without auto clear everything in the pane as well.
-    run.Ok = window.RXNum() == bytes && (c.AutoClear || ui.Memo1->TextLength() == shownLength);
+    run.Ok = window.Receive().RXNum() == bytes
+        && (c.AutoClear || ui.Memo1->TextLength() == shownLength);
     if (c.Log)
         run.LogOk = LoggedExactly(logPath, data);
     run.MBps = bytes / 1e6 / seconds;

@@ -10,10 +10,10 @@
 // The last line: find text_next_ms=… text_prev_ms=… text_count_ms=… text_base_ms=… (medians)
 // and the same for hex and for the needle found nowhere, then ok=1 when every count was right.
 
+#include "app/ports/port_events.h"
 #include "app/receive/find_bar.h"
 #include "app/receive/pane_search.h"
 #include "app/window/frm_main.h"
-#include "app/window/port_events.h"
 #include "support/form_controls.h"
 #include "window_bench.h"
 

@@ -17,6 +17,7 @@
 #include "app/plot/plot_store.h"
 #include "app/plot/plot_view.h"
 #include "app/plot/plot_window.h"
+#include "app/receive/receive_controller.h"
 #include "app/window/frm_main.h"
 #include "support/form_controls.h"
 #include "window_bench.h"
@@ -360,7 +361,7 @@ double TextMBps(bool plot, const QByteArray& data)
     QElapsedTimer clock;
     clock.start();
     std::thread feeder([&] { WriteAll(live.Master, data.constData(), size_t(data.size()), stop); });
-    RunUntil([&] { return live.Window.RXNum() >= data.size(); }, 600'000);
+    RunUntil([&] { return live.Window.Receive().RXNum() >= data.size(); }, 600'000);
     const double seconds = Seconds(clock);
     stop = true;
     feeder.join();

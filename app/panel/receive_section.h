@@ -1,7 +1,7 @@
 #pragma once
 // The side panel's "Receive" section: the continuous log and its file, timestamps with the hex
 // display's packet gap, the echo of sent bytes, the pane's row bound, the plot's button and
-// terminal mode. It only shows and reports choices; the window acts on them.
+// terminal mode. It only shows and reports choices; the log and receive controllers act on them.
 
 #include <QGroupBox>
 

@@ -3,8 +3,8 @@
 #include "app/dialogs/dialogs.h"
 #include "app/plot/plot_file.h"
 #include "app/plot/plot_window.h"
+#include "app/ports/port_events.h"
 #include "app/ports/port_session.h"
-#include "app/window/port_events.h"
 
 #include <QEvent>
 #include <QShortcut>

@@ -24,12 +24,11 @@ void TTerminalFeed::Receive(QByteArrayView bytes, TStampClock::time_point at, bo
     Flush();
 }
 
-void TTerminalFeed::EchoSent(QByteArrayView bytes)
+void TTerminalFeed::EchoSent(const TDecodedText& sent)
 {
     FStamps = false;
     Begin();
-    FEchoDecoder.Decode(bytes, FEchoed);
-    PutDecoded(FEchoed, FSentStyle);
+    PutDecoded(sent, FSentStyle);
     Flush();
 }
 
@@ -37,7 +36,6 @@ void TTerminalFeed::Reset()
 {
     FParser.Reset();
     FDecoder.Reset();
-    FEchoDecoder.Reset();
     FStyle = 0;
 }
 

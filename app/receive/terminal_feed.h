@@ -25,9 +25,10 @@ public:
     // Shows a received block. With stamps, each line starts with the time its first byte came
     // in, once: a rewrite keeps the stamp the line began with.
     void Receive(QByteArrayView bytes, TStampClock::time_point at, bool stamps);
-    // Shows bytes we sent at the cursor, in the sent colour, with no sequence acted on.
-    void EchoSent(QByteArrayView bytes);
-    // A new stream: default attributes, no sequence or character half read, received or sent.
+    // Shows text we sent, decoded by the sender's own decoder, at the cursor in the sent colour,
+    // with no sequence acted on.
+    void EchoSent(const TDecodedText& sent);
+    // A new stream: default attributes, no sequence or character half read.
     // The line on the pane stays, and the next bytes go on after it.
     void Reset();
     // Sequences dropped for their length, since the feed was made.
@@ -51,10 +52,6 @@ private:
     TAnsiParser FParser;
     TReceiveTextDecoder FDecoder;
     TDecodedText FDecoded;
-    // Sends may come a byte at a time (a paced send): a character or CR LF cut between two must
-    // still echo whole.
-    TReceiveTextDecoder FEchoDecoder;
-    TDecodedText FEchoed;
     std::vector<char16_t> FTakenUnits;
     TTerminalLine FLine;
     TStampFormatter FStampFormatter;

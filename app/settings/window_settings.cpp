@@ -10,6 +10,7 @@
 #include "app/panel/send_section.h"
 #include "app/plot/plot_controller.h"
 #include "app/ports/port_session.h"
+#include "app/receive/receive_controller.h"
 #include "app/replies/reply_controller.h"
 #include "app/send/history_controller.h"
 #include "app/send/spin_edit.h"
@@ -193,11 +194,11 @@ void TWindowSettings::ApplyReceive(const TRememberedSettings& start)
 {
     // After the save folder, where a default log name goes.
     FWindow.Log().SetLogPath(start.LogFile);
-    FWindow.SetTimestamps(start.Timestamps);
-    FWindow.SetPacketGapMs(start.PacketGapMs);
-    FWindow.SetShowSent(start.ShowSent);
-    FWindow.SetAutoClearRows(start.AutoClearRows);
-    FWindow.SetTerminal(start.Terminal);
+    FWindow.Receive().SetTimestamps(start.Timestamps);
+    FWindow.Receive().SetPacketGapMs(start.PacketGapMs);
+    FWindow.Receive().SetShowSent(start.ShowSent);
+    FWindow.Receive().SetAutoClearRows(start.AutoClearRows);
+    FWindow.Receive().SetTerminal(start.Terminal);
     FWindow.Log().SetLogging(start.Logging);
 }
 
@@ -301,15 +302,15 @@ void TWindowSettings::FollowReceive()
     Follow(section, &TReceiveSection::LogPathClicked,
         [&w](TRememberedSettings& s) { s.LogFile = w.Log().ChosenLogPath(); });
     Follow(section, &TReceiveSection::TimestampsClicked,
-        [&w](TRememberedSettings& s) { s.Timestamps = w.Timestamps(); });
+        [&w](TRememberedSettings& s) { s.Timestamps = w.Receive().Timestamps(); });
     Follow(section, &TReceiveSection::PacketGapChanged,
-        [&w](TRememberedSettings& s) { s.PacketGapMs = w.PacketGapMs(); });
+        [&w](TRememberedSettings& s) { s.PacketGapMs = w.Receive().PacketGapMs(); });
     Follow(section, &TReceiveSection::ShowSentClicked,
-        [&w](TRememberedSettings& s) { s.ShowSent = w.ShowSent(); });
+        [&w](TRememberedSettings& s) { s.ShowSent = w.Receive().ShowSent(); });
     Follow(section, &TReceiveSection::AutoClearRowsChanged,
-        [&w](TRememberedSettings& s) { s.AutoClearRows = w.AutoClearRows(); });
+        [&w](TRememberedSettings& s) { s.AutoClearRows = w.Receive().AutoClearRows(); });
     Follow(section, &TReceiveSection::TerminalClicked,
-        [&w](TRememberedSettings& s) { s.Terminal = w.Terminal(); });
+        [&w](TRememberedSettings& s) { s.Terminal = w.Receive().Terminal(); });
 }
 
 void TWindowSettings::RememberPort()

@@ -10,14 +10,15 @@
 #include "app/panel/side_panel.h"
 #include "app/plot/plot_controller.h"
 #include "app/ports/port_box.h"
+#include "app/ports/port_events.h"
 #include "app/ports/port_session.h"
 #include "app/ports/reconnect_watch.h"
+#include "app/receive/receive_controller.h"
 #include "app/replies/reply_controller.h"
 #include "app/send/history_controller.h"
 #include "app/send/send_controller.h"
 #include "app/settings/line_limits.h"
 #include "app/window/application.h"
-#include "app/window/port_events.h"
 #include "app/window/status_line.h"
 #include "app/window/window_font.h"
 #include "app/window/window_status.h"
@@ -81,8 +82,8 @@ TFrmMain::TFrmMain(TDialogs& dialogs, TFrmMainOptions options, QWidget* parent)
     FEvents = std::make_unique<TPortEvents>(comm1);
     FSession = std::make_unique<TPortSession>(comm1);
     BuildSystemMenu();
-    BuildSidePanel();
     BuildPaneTools();
+    BuildSidePanel();
     ConnectHandlers();
     FormCreate();
 }
@@ -108,12 +109,14 @@ void TFrmMain::ConnectHandlers()
     };
     click(ui->BitBtn1, &TFrmMain::BitBtn1Click);
     click(ui->btnSwitch, &TFrmMain::btnSwitchClick);
-    click(ui->Button6, &TFrmMain::Button6Click);
-    click(ui->btnStopShow, &TFrmMain::btnStopShowClick);
-    click(ui->Button5, &TFrmMain::Button5Click);
     click(ui->Button8, &TFrmMain::Button8Click);
     click(ui->Button9, &TFrmMain::Button9Click);
     click(ui->SpeedButton1, &TFrmMain::SpeedButton1Click);
+    // "Clear" clears both counters.
+    connect(ui->Button5, &QAbstractButton::clicked, this, [this] {
+        FReceive->ResetCount();
+        FSend->ResetCount();
+    });
     // Change handlers answer the user's choices only, never selections made from code.
     connect(ui->ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
     connect(ui->ComboBox2, &QComboBox::activated, this, [this] { ComboBox2Change(); });
@@ -127,8 +130,6 @@ void TFrmMain::ConnectHandlers()
 
 void TFrmMain::FormCreate()
 {
-    FShowText = true;
-    FRXNum = 0;
     FPortBox->Fill();
     comm1.SetCommName(ui->ComboBox1->currentText().toStdString());
     ShowPortDescription();
@@ -281,10 +282,6 @@ void TFrmMain::SessionChanged(TPortState state)
         return;
     }
     const bool open = state == TPortState::Open;
-    if (open)
-        ReceiveSessionStarts();
-    else
-        ReceiveSessionEnds();
     ui->ImageOff->setVisible(!open);
     ui->ImageOn->setVisible(open);
     // A network open ends here, after the click that started it; what the log has to say

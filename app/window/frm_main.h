@@ -1,26 +1,21 @@
 #pragma once
-// TFrmMain: the terminal window. It drives one port component, comm1, and keeps the byte
-// counters; its behaviour lives in the handlers below, named for control and event.
+// TFrmMain: the terminal window. It drives one port component, comm1, keeps the base window's
+// widgets and hands them to the controllers it makes and wires; its own handlers, named for
+// control and event, are the ones the controllers do not take.
 
-#include "app/log/time_stamp.h"
 #include "app/panel/flow_control.h"
 #include "app/ports/port_identity.h"
-#include "app/receive/receive_decoder.h"
 #include "app/window/form_geometry.h"
 #include "app/window/status_line.h"
 #include "serial/comm.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QPixmap>
-#include <QTimer>
 #include <QWidget>
 
 #include <array>
 #include <functional>
 #include <memory>
-#include <span>
-#include <vector>
 
 namespace Ui {
 class TFrmMain;
@@ -37,6 +32,7 @@ class TPortSession;
 class TSendController;
 class THistoryController;
 class TMacroController;
+class TReceiveController;
 class TReplyController;
 class TStatusSink;
 class TWindowGuard;
@@ -48,10 +44,8 @@ class TLineSection;
 class TPortBox;
 class TPortSection;
 class TLogController;
-enum class TLogStamps : uint8_t;
 class TReceiveSection;
 class TReconnectWatch;
-class TTerminalMode;
 class TSidePanel;
 
 // What the window takes from its surroundings; tests replace each.
@@ -84,9 +78,9 @@ public:
     TReplyController& Replies() { return *FReplies; }
     TLineController& Line() { return *FLine; }
     TPlotController& Plot() { return *FPlot; }
+    TReceiveController& Receive() { return *FReceive; }
     QMenu& SystemMenu() { return *FSystemMenu; }
     bool Pinned() const { return OnTop; }
-    qint64 RXNum() const { return FRXNum; }
     // The client size the form file gives the window.
     QSize BaseClientSize() const { return FBaseClient; }
     // The whole status text; the line itself may show it elided.
@@ -102,11 +96,7 @@ public:
     void ComboBox3Change();
     void ComboBox4Change();
     void ComboBox5Change();
-    void Comm1ReceiveData(QByteArrayView bytes, TStampClock::time_point at);
     void Comm1RequestHangup();
-    void Button6Click();
-    void btnStopShowClick();
-    void Button5Click();
     void Button8Click();
     void Button9Click();
     void SpeedButton1Click();
@@ -122,27 +112,11 @@ public:
     bool WaitingForPort() const;
     TSidePanel& SidePanel() { return *FSidePanel; }
     void btnMoreClick();
-    void Comm1LineErrors(std::span<const TLineErrorMark> marks);
     // The receive pane's context menu: Copy, Select All, Find..., Clear, Save Data; owned by the
     // caller.
     QMenu* CreatePaneMenu(QWidget* parent);
 
-    // The "Receive" section. Setters act as the user's change would.
     TLogController& Log() { return *FLog; }
-    bool Timestamps() const;
-    void SetTimestamps(bool on);
-    int PacketGapMs() const;
-    void SetPacketGapMs(int ms);
-    bool ShowSent() const;
-    void SetShowSent(bool on);
-    int AutoClearRows() const;
-    void SetAutoClearRows(int rows);
-    // "Terminal": colours and line editing in the pane, keys typed there straight to the port.
-    bool Terminal() const;
-    void SetTerminal(bool on);
-    // "Show sent": the bytes just handed to the port, after every conversion, shown in the pane
-    // in their own colour; not received, so neither counted nor logged.
-    void EchoSent(QByteArrayView bytes);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -158,15 +132,7 @@ private:
     // What the status line says of the port when nothing else is to be told.
     TStatusText PortStatusText() const;
     void SetStatus(const TStatusText& status);
-    void ShowRxNum();
     void SessionChanged(TPortState state);
-    // A port session's received text starts and ends whole: at open, and at close or hang-up
-    // once the session's last blocks are shown, what the decoder holds is shown and it starts
-    // afresh.
-    void ReceiveSessionStarts();
-    void ReceiveSessionEnds();
-    void FlushDecoderWhenDrained();
-    void FlushDecoder();
     void ComboBox2Typed();
     bool ComboBox2KeyPress(QChar Key);
     // True when the key must not reach the baud box.
@@ -184,17 +150,10 @@ private:
     void ConnectPanelHandlers();
     void PanelPortOpened();
     void PanelPortClosed();
-    void ReceiveMarkedData(QByteArrayView bytes, TStampClock::time_point at);
     void StartReconnectWait();
     bool Reopen(const QString& name);
     void ShowPortDescription();
     QString RateText() const;
-
-    // The "Receive" section and the pane's stamps (frm_main_stamps.cpp).
-    void BuildReceiveSection();
-    TLogStamps LogStamps() const;
-    void ShowDecoded(TStampClock::time_point at);
-    void ShowHex(QByteArrayView bytes, TStampClock::time_point at);
 
     TDialogs& FDialogs;
     TFrmMainOptions FOptions;
@@ -210,16 +169,10 @@ private:
     std::unique_ptr<THistoryController> FHistory;
     std::unique_ptr<TMacroController> FMacros;
     std::unique_ptr<TReplyController> FReplies;
+    std::unique_ptr<TReceiveController> FReceive;
     std::array<QPixmap, 2> ImageList1;
     QMenu* FSystemMenu = nullptr; // owned by the window
     TFindBar* FFindBar = nullptr; // owned by the receive pane
-    TTerminalMode* FTerminal = nullptr; // owned by the window
-    TReceiveTextDecoder FDecoder;
-    TDecodedText FDecoded;
-    bool FDecoderInUse = false;
-    TReceiveTextDecoder FEchoDecoder;
-    TDecodedText FEchoed;
-    bool FSessionDraining = false; // a closed session's last blocks still wait in the queue
     bool FBaudTyping = false;
 
     // From the form file, before any resize: what the bottom row keeps as it grows.
@@ -233,22 +186,11 @@ private:
     TPortSection* FPortSection = nullptr;
     TReceiveSection* FReceiveSection = nullptr;
     std::unique_ptr<TLogController> FLog;
-    TStampFormatter FStampFormatter;
-    TPacketGap FPanePackets;
-    bool FLastShownHex = false;
-    TDecodedText FStamped;
-    // Where the last text block's stamps went, in units of its text before stamping.
-    std::vector<qsizetype> FStampPositions;
     TSendSection* FSendSection = nullptr;
     std::unique_ptr<TPortBox> FPortBox;
     std::unique_ptr<TReconnectWatch> FReconnect;
     TPortIdentity FPortIdentity;
-    // Line errors of the block about to be received; those of a block without bytes point at
-    // the first byte of the next.
-    std::vector<uint32_t> FErrorOffsets;
     bool FPanelShown = false;
 
     bool OnTop = false;
-    bool FShowText = false;
-    qint64 FRXNum = 0;
 };

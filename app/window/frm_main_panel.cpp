@@ -3,9 +3,9 @@
 #include "app/window/frm_main.h"
 
 #include "app/files/error_text.h"
+#include "app/log/log_controller.h"
 #include "app/macros/macro_controller.h"
 #include "app/macros/macro_section.h"
-#include "app/panel/error_marks.h"
 #include "app/panel/line_controller.h"
 #include "app/panel/line_section.h"
 #include "app/panel/port_section.h"
@@ -14,14 +14,16 @@
 #include "app/panel/side_panel.h"
 #include "app/plot/plot_controller.h"
 #include "app/ports/port_box.h"
+#include "app/ports/port_events.h"
 #include "app/ports/port_session.h"
 #include "app/ports/reconnect_watch.h"
+#include "app/receive/find_bar.h"
+#include "app/receive/receive_controller.h"
 #include "app/replies/reply_controller.h"
 #include "app/replies/reply_section.h"
 #include "app/send/history_controller.h"
 #include "app/send/send_controller.h"
 #include "app/window/application.h"
-#include "app/window/port_events.h"
 #include "app/window/window_status.h"
 #include "ui_frm_main.h"
 
@@ -48,7 +50,8 @@ void TFrmMain::BuildSidePanel()
     FSidePanel->AddSection(FLineSection);
     FPortSection = new TPortSection(FSidePanel);
     FSidePanel->AddSection(FPortSection);
-    BuildReceiveSection();
+    FReceiveSection = new TReceiveSection(FSidePanel);
+    FSidePanel->AddSection(FReceiveSection);
     FSendSection = new TSendSection(FSidePanel);
     FSidePanel->AddSection(FSendSection);
     // New controls come after the base ones in the tab order.
@@ -94,6 +97,21 @@ void TFrmMain::BuildControllers()
     FReplies = std::make_unique<TReplyController>(*FSession, *FSend, *FStatus);
     FSidePanel->AddSection(new TReplySection(*FReplies));
     connect(FEvents.get(), &TPortEvents::Received, FReplies.get(), &TReplyController::Received);
+    FLog = std::make_unique<TLogController>(TLogController::TContext { *FReceiveSection, *FSession,
+        *FStatus, FDialogs, *FGuard, this, [this] { return ui->edPath->text(); }, FOptions.Clock });
+    // The log and the pane take received blocks through the receive controller, after the
+    // tools that may answer them.
+    FReceive = std::make_unique<TReceiveController>(
+        TReceiveWidgets { *ui->Memo1, *ui->cbRecHex, *ui->cbAutoClean, *ui->btnStopShow,
+            *ui->Button6, *ui->edRx, *FReceiveSection },
+        comm1, *FEvents, *FSession, *FLog, *FGuard,
+        TTerminalCommands { [this](const QByteArray& bytes) { FSend->SendBytes(bytes); },
+            [this] {
+                return TTerminalKeyOptions { LineEndBytes(FSendSection->LineEnd()),
+                    FSendSection->BackspaceDel() };
+            },
+            [this] { FFindBar->Open(); }, [this] { ui->Memo2->setFocus(); } });
+    connect(FSend.get(), &TSendController::Sent, FReceive.get(), &TReceiveController::EchoSent);
     connect(FSession.get(), &TPortSession::StateChanged, this, &TFrmMain::SessionChanged);
     connect(FEvents.get(), &TPortEvents::Opened, FSession.get(), &TPortSession::Finish);
     connect(FSession.get(), &TPortSession::OpenFailed, this,
@@ -105,18 +123,9 @@ void TFrmMain::BuildControllers()
         &TLineController::SettingsConfirmed);
     connect(
         FEvents.get(), &TPortEvents::LineErrors, FLine.get(), &TLineController::CountLineErrors);
-    connect(FEvents.get(), &TPortEvents::LineErrors, this, &TFrmMain::Comm1LineErrors);
-    connect(FEvents.get(), &TPortEvents::Received, this,
-        [this](QByteArrayView bytes, TStampClock::time_point at) {
-            if (FErrorOffsets.empty())
-                Comm1ReceiveData(bytes, at);
-            else
-                ReceiveMarkedData(bytes, at);
-        });
     connect(FEvents.get(), &TPortEvents::ModemChanged, FLine.get(), &TLineController::ModemChanged);
     connect(FEvents.get(), &TPortEvents::HangUp, this, &TFrmMain::Comm1RequestHangup);
     connect(FEvents.get(), &TPortEvents::SendDrained, FSend.get(), &TSendController::Drained);
-    connect(FSend.get(), &TSendController::Sent, this, &TFrmMain::EchoSent);
     FPlot = std::make_unique<TPlotController>(*FEvents, *FSession, FDialogs, *this);
     connect(FReceiveSection, &TReceiveSection::PlotClicked, FPlot.get(), &TPlotController::Open);
 }
@@ -179,37 +188,6 @@ bool TFrmMain::WaitingForPort() const
     return FReconnect->Waiting();
 }
 
-void TFrmMain::Comm1LineErrors(std::span<const TLineErrorMark> marks)
-{
-    for (const TLineErrorMark& mark : marks)
-        FErrorOffsets.push_back(mark.Offset);
-    std::sort(FErrorOffsets.begin(), FErrorOffsets.end());
-}
-
-// Shows a block whose line errors were just counted, and marks the bytes they came with.
-void TFrmMain::ReceiveMarkedData(QByteArrayView bytes, TStampClock::time_point at)
-{
-    std::vector<uint32_t> offsets;
-    offsets.swap(FErrorOffsets);
-    const bool asText = !ui->cbRecHex->isChecked();
-    // Terminal mode rewrites what it shows, so bytes have no fixed place there to mark.
-    const bool marked = FShowText && !(asText && Terminal());
-    // The pane's decoder as Comm1ReceiveData will take it up for this block.
-    const TReceiveTextDecoder before = FDecoderInUse ? FDecoder : TReceiveTextDecoder {};
-    Comm1ReceiveData(bytes, at);
-    if (!marked)
-        return;
-    TErrorSpans spans
-        = asText ? TextErrorSpans(before, bytes, offsets) : HexErrorSpans(bytes.size(), offsets);
-    if (asText)
-        ShiftForInsertions(spans, FStampPositions, TStampFormatter::Length);
-    const qsizetype start = ui->Memo1->TextLength() - spans.Length;
-    if (start < 0)
-        return;
-    for (const auto& [from, to] : spans.Spans)
-        ui->Memo1->MarkLineError(start + from, start + to);
-}
-
 void TFrmMain::PanelPortOpened()
 {
     FReconnect->Cancel();
@@ -217,7 +195,6 @@ void TFrmMain::PanelPortOpened()
     FPortBox->SetWatching(false);
     FPortIdentity = IdentifyPort(
         QString::fromStdString(comm1.CommName()), FOptions.SysfsRoot, FOptions.ByIdFolder);
-    FErrorOffsets.clear();
     FPortSection->ShowDriverRate(comm1.BaudRate(), comm1.AppliedBaudRate());
 }
 

@@ -1,6 +1,6 @@
 // Where bytes that came with a line error show in the receive pane, and how the pane marks them.
 
-#include "app/panel/error_marks.h"
+#include "app/receive/error_marks.h"
 #include "app/receive/receive_view.h"
 
 #include <QApplication>

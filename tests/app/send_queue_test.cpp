@@ -2,8 +2,8 @@
 // queue of two blocks and a device that takes nothing for a while, the event loop runs on while
 // they wait, and a port that closes mid-send is reported with how far the send got.
 
+#include "app/ports/port_events.h"
 #include "app/send/send_queue.h"
-#include "app/window/port_events.h"
 #include "fakes/fake_device.h"
 #include "serial/comm.h"
 #include "support/text_file.h"

@@ -143,8 +143,12 @@ TEST(TerminalFeed, EchoedBytesTakeTheSentStyle)
     TReceiveView pane;
     TTerminalFeed feed(pane);
     feed.Receive(View("$ "), Noon(), false);
-    for (const char* piece : { "l", "s", "\r", "\n" }) // a paced send, a byte at a time
-        feed.EchoSent(View(piece));
+    TReceiveTextDecoder sender;
+    for (const char* piece : { "l", "s", "\r", "\n" }) { // a paced send, a byte at a time
+        TDecodedText sent;
+        sender.Decode(View(piece), sent);
+        feed.EchoSent(sent);
+    }
     feed.Receive(View("file\r\n"), Noon(), false);
     EXPECT_EQ(pane.PlainText(), u"$ ls\nfile\n"_qs);
     uint8_t flags = 0;

@@ -32,9 +32,9 @@ protected:
     }
     void Arrive(const QByteArray& bytes)
     {
-        const qint64 before = Window().RXNum();
+        const qint64 before = Window().Receive().RXNum();
         FPty.Write(bytes);
-        ASSERT_TRUE(WaitFor([&] { return Window().RXNum() >= before + bytes.size(); }));
+        ASSERT_TRUE(WaitFor([&] { return Window().Receive().RXNum() >= before + bytes.size(); }));
     }
     QFrame* Bar() { return TFormControls::Find<QFrame>(Window(), "FindBar"); }
     QLineEdit* Field() { return TFormControls::Find<QLineEdit>(Window(), "edFind"); }

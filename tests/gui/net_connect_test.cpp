@@ -283,15 +283,15 @@ TEST_F(NetConnectTest, SettingsChangedDuringAFloodThroughSer2netNeverStallTheWin
             // The window stopped reading: the checks below say so.
         }
     });
-    ASSERT_TRUE(WaitFor([&] { return Window().RXNum() > 100000; }));
+    ASSERT_TRUE(WaitFor([&] { return Window().Receive().RXNum() > 100000; }));
     TStallMeter meter;
     const TFlowControl flows[] = { TFlowControl::XonXoff, TFlowControl::None, TFlowControl::XonXoff,
         TFlowControl::RtsCts };
     for (TFlowControl flow : flows) {
         Window().Line().SetFlowControl(flow);
         Window().Line().SetDtr(!Window().Line().Dtr());
-        const qint64 before = Window().RXNum();
-        ASSERT_TRUE(WaitFor([&] { return Window().RXNum() > before + 50000; }));
+        const qint64 before = Window().Receive().RXNum();
+        ASSERT_TRUE(WaitFor([&] { return Window().Receive().RXNum() > before + 50000; }));
     }
     const bool reached = WaitFor([&] {
         const TPtyLine line = ReadPtyLine(pty.Master());

@@ -282,7 +282,7 @@ protected:
     void FeedAndWait(const std::vector<uint8_t>& bytes, qint64 rx)
     {
         FControl->Feed(bytes);
-        ASSERT_TRUE(WaitFor([&] { return Window().RXNum() == rx; }));
+        ASSERT_TRUE(WaitFor([&] { return Window().Receive().RXNum() == rx; }));
     }
 
     std::shared_ptr<TFakeControl> FControl = std::make_shared<TFakeControl>();
@@ -354,7 +354,7 @@ TEST_F(LineErrorsTest, HiddenOrByteLessErrorsAreCountedNotMarked)
 TEST_F(LineErrorsTest, MarksStayOnTheirBytesWithTimestamps)
 {
     Ui().cbAutoClean->setChecked(false);
-    Window().SetTimestamps(true);
+    Window().Receive().SetTimestamps(true);
     FControl->ScriptMarkKinds({ CE_RXPARITY, CE_FRAME });
     FeedAndWait({ 'a', '\r', '\n', 0xFF, 0, 'p', 'b', '\n', 0xFF, 0, 'f', 'd' }, 8);
     const QString pane = Ui().Memo1->PlainText();

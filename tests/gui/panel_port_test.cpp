@@ -129,7 +129,7 @@ TEST_F(PortBoxTest, TypedPathsOpenAndAMissingOneGivesTheOpenFailureWithTheReason
     ASSERT_TRUE(IsOpen());
     EXPECT_EQ(Status(), QStringLiteral(" STATUS: %1 Opened 9600 None 8 1").arg(link));
     pty.Write({ 'h', 'i' });
-    EXPECT_TRUE(WaitFor([&] { return Window().RXNum() == 2; }));
+    EXPECT_TRUE(WaitFor([&] { return Window().Receive().RXNum() == 2; }));
     QTest::mouseClick(Ui().btnSwitch, Qt::LeftButton);
 
     TypeAndOpen(FSysfs.filePath(QStringLiteral("no-such-port")));
@@ -210,7 +210,7 @@ TEST_F(ReconnectTest, ALostPseudoTerminalIsReopenedWithItsSettingsWhenItReturns)
     EXPECT_EQ(line.IFlag & (IXON | IXOFF), 0u);
     EXPECT_NE(line.CFlag & CSTOPB, 0u);
     second.Write({ 'o', 'k' });
-    EXPECT_TRUE(WaitFor([&] { return Window().RXNum() == 2; }));
+    EXPECT_TRUE(WaitFor([&] { return Window().Receive().RXNum() == 2; }));
 }
 
 // Identified by serial number and interface: it may come back under another name.

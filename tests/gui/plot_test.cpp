@@ -71,8 +71,8 @@ TEST_F(PlotTest, LinesFromThePortBecomePointsWhateverThePaneShows)
     pty.Write("3.5,42\n");
     ASSERT_TRUE(WaitForPoints(6));
     // Sent bytes shown in the pane are never plotted; the line after them is the barrier.
-    Window().SetShowSent(true);
-    Window().EchoSent("99,99\n");
+    Window().Receive().SetShowSent(true);
+    Window().Receive().EchoSent("99,99\n");
     pty.Write("4.5,43\n");
     ASSERT_TRUE(WaitForPoints(8));
     ASSERT_EQ(Store().SeriesCount(), 2);

@@ -88,11 +88,12 @@ protected:
     // Sends `bytes` from the device, from a thread of its own, and waits until all are counted.
     void Arrive(const QByteArray& bytes)
     {
-        const qint64 before = Window().RXNum();
+        const qint64 before = Window().Receive().RXNum();
         std::thread feeder([&] { FPty.Write(bytes); });
-        const bool counted = WaitFor([&] { return Window().RXNum() >= before + bytes.size(); });
+        const bool counted
+            = WaitFor([&] { return Window().Receive().RXNum() >= before + bytes.size(); });
         feeder.join();
-        ASSERT_TRUE(counted) << Window().RXNum() - before << " of " << bytes.size();
+        ASSERT_TRUE(counted) << Window().Receive().RXNum() - before << " of " << bytes.size();
     }
     QString Pane() { return Ui().Memo1->PlainText(); }
     QString DefaultLog() { return FHome.path() + QStringLiteral("/COMRec/Log-251231-235907.txt"); }
@@ -104,10 +105,10 @@ TEST_F(ReceiveSectionTest, EverythingIsOffAtFirst)
 {
     Make();
     EXPECT_FALSE(Window().Log().Logging());
-    EXPECT_FALSE(Window().Timestamps());
-    EXPECT_FALSE(Window().ShowSent());
-    EXPECT_EQ(Window().PacketGapMs(), 20);
-    EXPECT_EQ(Window().AutoClearRows(), 50);
+    EXPECT_FALSE(Window().Receive().Timestamps());
+    EXPECT_FALSE(Window().Receive().ShowSent());
+    EXPECT_EQ(Window().Receive().PacketGapMs(), 20);
+    EXPECT_EQ(Window().Receive().AutoClearRows(), 50);
     EXPECT_EQ(Control<QSpinBox>("sePacketGap")->minimum(), 1);
     EXPECT_EQ(Control<QSpinBox>("sePacketGap")->maximum(), 10000);
     EXPECT_EQ(Control<QSpinBox>("seAutoClearRows")->minimum(), 10);
@@ -145,7 +146,7 @@ TEST_F(ReceiveSectionTest, LogEqualsWhatWasSentThroughAFloodStopShowHexClearAndA
     ASSERT_TRUE(WaitFor([&] { return !Window().Comm1().IsOpen(); }));
     ASSERT_TRUE(WaitFor([&] { return !HeldOpen(path); })) << "closed at the hang-up";
     EXPECT_TRUE(FileBytes(path) == sent);
-    EXPECT_EQ(Window().RXNum(), sent.size());
+    EXPECT_EQ(Window().Receive().RXNum(), sent.size());
     EXPECT_TRUE(Window().Log().Logging()) << "logging goes on at the next opening";
 }
 
@@ -322,13 +323,24 @@ TEST_F(ReceiveSectionTest, TheEchoOfATextCutAnywhereIsTheText)
     const QString shown = QString::fromUtf8(text)
                               .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
                               .replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    for (qsizetype cut = 0; cut <= text.size(); ++cut) {
-        SCOPED_TRACE(cut);
-        QTest::mouseClick(Ui().Button6, Qt::LeftButton);
-        Window().EchoSent(QByteArrayView(text).first(cut));
-        Window().EchoSent(QByteArrayView(text).sliced(cut));
-        EXPECT_EQ(Pane(), shown);
+    // Text display and terminal mode share the one decoder of the session's sends.
+    for (const bool terminal : { false, true }) {
+        Window().Receive().SetTerminal(terminal);
+        for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+            SCOPED_TRACE(testing::Message() << "terminal " << terminal << ", cut " << cut);
+            QTest::mouseClick(Ui().Button6, Qt::LeftButton);
+            Window().Receive().EchoSent(QByteArrayView(text).first(cut));
+            Window().Receive().EchoSent(QByteArrayView(text).sliced(cut));
+            EXPECT_EQ(Pane(), shown);
+        }
     }
+    // A character cut when the display changes is still echoed whole.
+    QTest::mouseClick(Ui().Button6, Qt::LeftButton);
+    Window().Receive().SetTerminal(false);
+    Window().Receive().EchoSent(QByteArrayView("\xE2\x82"));
+    Window().Receive().SetTerminal(true);
+    Window().Receive().EchoSent(QByteArrayView("\xAC!"));
+    EXPECT_EQ(Pane(), QStringLiteral("\u20AC!"));
 }
 
 TEST_F(ReceiveSectionTest, SentBytesShowInTheirColourAndAreNeitherCountedNorLogged)
@@ -337,11 +349,11 @@ TEST_F(ReceiveSectionTest, SentBytesShowInTheirColourAndAreNeitherCountedNorLogg
     Ui().cbAutoClean->setChecked(false);
     ASSERT_NO_FATAL_FAILURE(Tick("cbLog"));
     ASSERT_NO_FATAL_FAILURE(Open());
-    Window().EchoSent("hidden");
+    Window().Receive().EchoSent("hidden");
     EXPECT_EQ(Pane(), QString()) << "off by default";
     ASSERT_NO_FATAL_FAILURE(Tick("cbShowSent"));
     ASSERT_NO_FATAL_FAILURE(Arrive("in:"));
-    Window().EchoSent("AT\r");
+    Window().Receive().EchoSent("AT\r");
     ASSERT_NO_FATAL_FAILURE(Arrive("OK"));
     EXPECT_EQ(Pane(), QStringLiteral("in:AT\nOK"));
     using TSpans = std::vector<std::pair<qsizetype, qsizetype>>;
@@ -349,7 +361,7 @@ TEST_F(ReceiveSectionTest, SentBytesShowInTheirColourAndAreNeitherCountedNorLogg
     EXPECT_EQ(Ui().edRx->text(), QStringLiteral("Rx:5"));
 
     Ui().cbRecHex->setChecked(true);
-    Window().EchoSent(QByteArray("\x01\xFF", 2));
+    Window().Receive().EchoSent(QByteArray("\x01\xFF", 2));
     EXPECT_EQ(Pane(), QStringLiteral("in:AT\nOK01 FF "));
     EXPECT_EQ(Ui().Memo1->SentMarks(), (TSpans { { 3, 6 }, { 8, 14 } }));
 

@@ -2,8 +2,8 @@
 
 #include "window_fixture.h"
 
+#include "app/ports/port_events.h"
 #include "app/receive/receive_view.h"
-#include "app/window/port_events.h"
 
 #include <chrono>
 #include <thread>
@@ -21,9 +21,9 @@ protected:
     // Sends `bytes` from the device and waits until the window has counted them all.
     void Arrive(const QByteArray& bytes)
     {
-        const qint64 before = Window().RXNum();
+        const qint64 before = Window().Receive().RXNum();
         FPty.Write(bytes);
-        ASSERT_TRUE(WaitFor([&] { return Window().RXNum() >= before + bytes.size(); }));
+        ASSERT_TRUE(WaitFor([&] { return Window().Receive().RXNum() >= before + bytes.size(); }));
     }
     QString Pane() { return Ui().Memo1->PlainText(); }
     // Sends `bytes` and waits, without running the event loop, until the reader has posted them.
@@ -141,7 +141,7 @@ TEST_F(ReceiveTest, DataPostedBeforeCloseArrivesAfterIt)
     ASSERT_NO_FATAL_FAILURE(PostWithoutShowing("late"));
     Window().btnSwitchClick();
     EXPECT_EQ(Ui().btnSwitch->text(), QStringLiteral("Open COM"));
-    ASSERT_TRUE(WaitFor([&] { return Window().RXNum() == 4; }));
+    ASSERT_TRUE(WaitFor([&] { return Window().Receive().RXNum() == 4; }));
     EXPECT_EQ(Pane(), QStringLiteral("late"));
 }
 
@@ -192,7 +192,7 @@ TEST_F(ReceiveTest, HangUpShowsWhatTheDecoderHeldAndTheNextSessionStartsAfresh)
     if (HasFatalFailure())
         return;
     next.Write("\xAC\n");
-    ASSERT_TRUE(WaitFor([&] { return Window().RXNum() == 5; }));
+    ASSERT_TRUE(WaitFor([&] { return Window().Receive().RXNum() == 5; }));
     EXPECT_EQ(Pane(), QStringLiteral("\n\uFFFD\uFFFD\uFFFD\n"));
 }
 
@@ -213,7 +213,7 @@ TEST_F(ReceiveTest, OpenShowsWhatTheLastSessionLeftBeforeItsQueueWasLookedAt)
     Window().btnSwitchClick();
     // The closed session's block is shown, but its end is not yet seen when the port reopens.
     ASSERT_GT(Window().Events().Pump(), 0u);
-    ASSERT_EQ(Window().RXNum(), 2);
+    ASSERT_EQ(Window().Receive().RXNum(), 2);
     ASSERT_EQ(Pane(), QString());
     Window().btnSwitchClick();
     ASSERT_EQ(Ui().btnSwitch->text(), QStringLiteral("Close COM"));

@@ -46,7 +46,7 @@ TEST_F(ReplyTest, ALoginPromptIsAnsweredOnceAndOnlyWhileSwitchedOn)
     OpenPty(FPty);
     Replies().SetRules({ Rule(TReplyRule::TKind::Text, "login: ", "admin\\r") });
     FPty.Write("Welcome\r\nlogin: ");
-    ASSERT_TRUE(WaitFor([&] { return Window().RXNum() == 16; }));
+    ASSERT_TRUE(WaitFor([&] { return Window().Receive().RXNum() == 16; }));
     EXPECT_EQ(UpToBarrier(FPty), QByteArray()); // off at first
     Find<QCheckBox>("cbReplies")->click();
     FPty.Write("Welcome\r\nlog");

@@ -60,7 +60,7 @@ TEST_F(SaveTest, HexDisplayIsSavedAsShown)
         return;
     Ui().cbRecHex->setChecked(true);
     pty.Write("AB");
-    ASSERT_TRUE(WaitFor([&] { return Window().RXNum() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return Window().Receive().RXNum() == 2; }));
     Save();
     EXPECT_EQ(Contents(Folder() + QStringLiteral("Rec251231230759.txt")), QByteArray("41 42 "));
 }

@@ -125,10 +125,10 @@ protected:
             QStringLiteral("log=%1 %2 chosen=%3 stamps=%4 gap=%5 sent=%6 rows=%7")
                 .arg(Window().Log().Logging())
                 .arg(Window().Log().LogPath(), Window().Log().ChosenLogPath())
-                .arg(Window().Timestamps())
-                .arg(Window().PacketGapMs())
-                .arg(Window().ShowSent())
-                .arg(Window().AutoClearRows()),
+                .arg(Window().Receive().Timestamps())
+                .arg(Window().Receive().PacketGapMs())
+                .arg(Window().Receive().ShowSent())
+                .arg(Window().Receive().AutoClearRows()),
         };
     }
 
@@ -340,7 +340,7 @@ TEST_F(SettingsRestore, CommandLineValuesHoldForOneRunOnly)
         + log);
     EXPECT_TRUE(Window().Log().Logging());
     EXPECT_EQ(Window().Log().LogPath(), log);
-    EXPECT_TRUE(Window().Timestamps());
+    EXPECT_TRUE(Window().Receive().Timestamps());
     EXPECT_EQ(Ui().ComboBox1->currentText(), QStringLiteral("/dev/ttyUSB1"));
     EXPECT_EQ(Ui().ComboBox2->currentText(), QStringLiteral("250000"));
     EXPECT_EQ(Ui().ComboBox3->currentText(), QStringLiteral("Even"));
@@ -365,7 +365,7 @@ TEST_F(SettingsRestore, CommandLineValuesHoldForOneRunOnly)
     EXPECT_FALSE(Window().Comm1().Outx_CtsFlow());
     EXPECT_FALSE(Window().Log().Logging());
     EXPECT_TRUE(Window().Log().ChosenLogPath().isEmpty());
-    EXPECT_FALSE(Window().Timestamps());
+    EXPECT_FALSE(Window().Receive().Timestamps());
 }
 
 TEST_F(SettingsRestore, NamedPortOpensOnceTheWindowIsUp)
@@ -378,7 +378,7 @@ TEST_F(SettingsRestore, NamedPortOpensOnceTheWindowIsUp)
     EXPECT_EQ(Window().StatusText(),
         QStringLiteral(" STATUS: %1 Opened 57600 None 8 1").arg(pty.SlaveName()));
     pty.Write("hello");
-    EXPECT_TRUE(WaitFor([&] { return Window().RXNum() == 5; }));
+    EXPECT_TRUE(WaitFor([&] { return Window().Receive().RXNum() == 5; }));
     QTest::mouseClick(Ui().btnSwitch, Qt::LeftButton);
     Restart();
     EXPECT_EQ(Ui().ComboBox1->currentText(), QStringLiteral("/dev/ttyACM0"))

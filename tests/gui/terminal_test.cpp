@@ -24,13 +24,13 @@ protected:
         OpenPty(FPty);
         ASSERT_FALSE(HasFatalFailure());
         TFormControls::Find<QCheckBox>(Window(), "cbTerminal")->click();
-        ASSERT_TRUE(Window().Terminal());
+        ASSERT_TRUE(Window().Receive().Terminal());
     }
     void Arrive(const QByteArray& bytes)
     {
-        const qint64 before = Window().RXNum();
+        const qint64 before = Window().Receive().RXNum();
         FPty.Write(bytes);
-        ASSERT_TRUE(WaitFor([&] { return Window().RXNum() >= before + bytes.size(); }));
+        ASSERT_TRUE(WaitFor([&] { return Window().Receive().RXNum() >= before + bytes.size(); }));
     }
     QString Pane() { return Ui().Memo1->PlainText(); }
     QImage PaneImage()

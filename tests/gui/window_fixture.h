@@ -4,10 +4,11 @@
 
 #include "app/dialogs/dialogs.h"
 #include "app/panel/line_controller.h"
+#include "app/ports/port_events.h"
 #include "app/ports/port_session.h"
+#include "app/receive/receive_controller.h"
 #include "app/send/send_controller.h"
 #include "app/window/frm_main.h"
-#include "app/window/port_events.h"
 #include "fakes/pty_pair.h"
 #include "support/form_controls.h"
 

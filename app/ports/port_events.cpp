@@ -1,4 +1,4 @@
-#include "app/window/port_events.h"
+#include "app/ports/port_events.h"
 
 #include "serial/comm.h"
 

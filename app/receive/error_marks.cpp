@@ -1,4 +1,4 @@
-#include "app/panel/error_marks.h"
+#include "app/receive/error_marks.h"
 
 #include <algorithm>
 

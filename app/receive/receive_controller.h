@@ -1,0 +1,104 @@
+#pragma once
+// What received bytes do in the window: they go to the log, then to the pane as text, as the
+// terminal's screen or as hex, stamped and with their line errors marked, and are counted. Also
+// shows the bytes just sent ("Show sent"), and answers Stop Show, the pane's Clear and the
+// "Receive" section's choices for the pane.
+
+#include "app/log/time_stamp.h"
+#include "app/receive/pane_stamps.h"
+#include "app/receive/receive_decoder.h"
+#include "app/receive/terminal_mode.h"
+#include "serial/comm_messages.h"
+
+#include <QObject>
+
+#include <span>
+#include <vector>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class TComm;
+class TGuard;
+class TLogController;
+class TPortEvents;
+class TPortSession;
+class TReceiveSection;
+class TReceiveView;
+enum class TLogStamps : uint8_t;
+enum class TPortState;
+
+// The widgets the controller drives; all outlive it.
+struct TReceiveWidgets {
+    TReceiveView& Pane;
+    QCheckBox& Hex;
+    QCheckBox& AutoClear;
+    QPushButton& StopShow;
+    QPushButton& Clear;
+    QLineEdit& RxCount;
+    TReceiveSection& Section;
+};
+
+class TReceiveController : public QObject {
+    Q_OBJECT
+public:
+    TReceiveController(TReceiveWidgets widgets, TComm& comm, TPortEvents& events,
+        TPortSession& session, TLogController& log, TGuard& guard,
+        TTerminalCommands terminalCommands, QObject* parent = nullptr);
+
+    // The "Receive" section's choices. Setters act as the user's change would.
+    bool Timestamps() const;
+    void SetTimestamps(bool on);
+    int PacketGapMs() const;
+    void SetPacketGapMs(int ms);
+    bool ShowSent() const;
+    void SetShowSent(bool on);
+    int AutoClearRows() const;
+    void SetAutoClearRows(int rows);
+    // "Terminal": colours and line editing in the pane, keys typed there straight to the port.
+    bool Terminal() const;
+    void SetTerminal(bool on);
+
+    // Bytes received since the counters were last cleared.
+    qint64 RXNum() const { return FRXNum; }
+    void ResetCount();
+    // The pane's "Clear".
+    void Clear();
+    // "Stop Show" / "Continue to Show".
+    void ToggleShow();
+    // "Show sent": the bytes just handed to the port, after every conversion, shown in the pane
+    // in their own colour; not received, so neither counted nor logged.
+    void EchoSent(QByteArrayView bytes);
+
+private:
+    void Received(QByteArrayView bytes, TStampClock::time_point at);
+    void LineErrors(std::span<const TLineErrorMark> marks);
+    void Show(QByteArrayView bytes, TStampClock::time_point at);
+    void ShowMarked(QByteArrayView bytes, TStampClock::time_point at);
+    void ClearWhenFull();
+    TLogStamps LogStamps() const;
+    void StateChanged(TPortState state);
+    void FlushWhenDrained();
+    void Flush();
+
+    TReceiveWidgets FWidgets;
+    TComm& FComm;
+    TLogController& FLog;
+    TTerminalMode FTerminal;
+    TPaneStamps FStamps;
+    // One decoder for received text and one for the session's sends, which both displays share:
+    // a paced send hands over a byte at a time, and a CR LF or a character cut between two
+    // hand-overs must still echo whole.
+    TReceiveTextDecoder FDecoder;
+    TDecodedText FDecoded;
+    bool FDecoderInUse = false;
+    TReceiveTextDecoder FEchoDecoder;
+    TDecodedText FEchoed;
+    // Line errors of the block about to be received; those of a block without bytes point at
+    // the first byte of the next.
+    std::vector<uint32_t> FErrorOffsets;
+    bool FLastShownHex = false;
+    bool FSessionDraining = false; // a closed session's last blocks still wait in the queue
+    bool FShowText = true;
+    qint64 FRXNum = 0;
+};
