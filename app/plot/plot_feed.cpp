@@ -13,7 +13,17 @@ TPlotFeed::TPlotFeed(TPlotStore& store)
 void TPlotFeed::Feed(std::string_view bytes, int64_t timeUs)
 {
     FSplitter.Feed(
-        bytes, timeUs, [this](std::string_view line, int64_t at) { FeedLine(line, at); });
+        bytes, timeUs,
+        [this](const char* from, const char* end, int64_t at) {
+            const char* lineEnd
+                = FParser.ParseNumbersOnly(from, end, TPlotLineSplitter::MaxLength, FLine);
+            if (lineEnd) {
+                ++FLines;
+                Store(at);
+            }
+            return lineEnd;
+        },
+        [this](std::string_view line, int64_t at) { FeedLine(line, at); });
 }
 
 void TPlotFeed::FeedLine(std::string_view line, int64_t timeUs)
@@ -24,6 +34,11 @@ void TPlotFeed::FeedLine(std::string_view line, int64_t timeUs)
         ++FWithoutNumbers;
         return;
     }
+    Store(timeUs);
+}
+
+void TPlotFeed::Store(int64_t timeUs)
+{
     if (FLine.StampMs) {
         timeUs = std::llround(*FLine.StampMs * 1000.0);
     } else {

@@ -33,6 +33,8 @@ public:
     uint64_t LongLines() const { return FSplitter.LongLines() - FLongLinesBefore; }
 
 private:
+    // Stores FLine's values, read from a line at `timeUs`.
+    void Store(int64_t timeUs);
     int SeriesOf(const TPlotValue& value, size_t index);
     void ForgetSeries();
 

@@ -117,6 +117,43 @@ TPlotLineParser::TKind TPlotLineParser::Parse(std::string_view line, TPlotLine& 
     return ParseFields(trimmed, ' ', out);
 }
 
+const char* TPlotLineParser::ParseNumbersOnly(
+    const char* from, const char* end, size_t maxLength, TPlotLine& out)
+{
+    // The values of the last line are overwritten in place: most lines have as many.
+    std::vector<TPlotValue>& values = out.Values;
+    out.StampMs.reset();
+    const char* p = from;
+    int place = 0;
+    for (;;) {
+        // As ReadPlotNumber takes a number: a digit first, after a minus or a point.
+        const char* q = p < end && *p == '-' ? p + 1 : p;
+        if (!(q < end && (IsDigit(*q) || (*q == '.' && q + 1 < end && IsDigit(q[1])))))
+            return nullptr;
+        double number = 0;
+        const auto [after, ec] = std::from_chars(p, end, number);
+        if (ec != std::errc() || !std::isfinite(number) || after == end)
+            return nullptr;
+        if (size_t(place) < values.size())
+            values[size_t(place)] = { {}, place, number };
+        else
+            values.push_back({ {}, place, number });
+        ++place;
+        p = after;
+        if (*p == '\n' || *p == '\r')
+            break;
+        if (*p != ',')
+            return nullptr;
+        ++p;
+    }
+    if (size_t(p - from) > maxLength)
+        return nullptr;
+    values.resize(size_t(place));
+    // A lone number has no comma, and Parse takes such a line as split at spaces.
+    NameByHeader(place > 1 ? ',' : ' ', size_t(place), 0, out);
+    return p;
+}
+
 // `name:value` or `name:stamp_ms:value`; anything after the value (`§unit`, flags) is ignored.
 TPlotLineParser::TKind TPlotLineParser::ParseTagged(std::string_view line, TPlotLine& out)
 {

@@ -17,8 +17,18 @@ public:
     static constexpr size_t MaxLength = 4096;
 
     // Calls onLine(std::string_view line, int64_t at) for each complete non-empty line, where
-    // `at` is the time of the block the line's first byte came in.
-    template <typename F> void Feed(std::string_view bytes, int64_t at, F&& onLine);
+    // `at` is the time of the block the line's first byte came in. A line that starts in this
+    // block is first offered whole to tryLine(const char* from, const char* end, int64_t at),
+    // which returns where it found the line to end (its CR or LF) once it has taken the line, or
+    // nullptr to leave it to onLine; it must take no line longer than MaxLength.
+    template <typename T, typename F>
+    void Feed(std::string_view bytes, int64_t at, T&& tryLine, F&& onLine);
+    template <typename F> void Feed(std::string_view bytes, int64_t at, F&& onLine)
+    {
+        Feed(
+            bytes, at, [](const char*, const char*, int64_t) -> const char* { return nullptr; },
+            onLine);
+    }
     // Forgets a partial line (a new stream, or "Clear").
     void Reset();
     uint64_t LongLines() const { return FLongLines; }
@@ -60,6 +70,12 @@ class TPlotLineParser {
 public:
     enum class TKind : uint8_t { Values, Header, NoNumbers };
     TKind Parse(std::string_view line, TPlotLine& out);
+    // The common line, read as Parse would but in one pass: numbers split by single commas and
+    // nothing else, from `from` to a CR or LF before `end`. Returns that line end, or nullptr
+    // (with nothing changed but `out`) for any other line, one longer than `maxLength`, or one
+    // not ended before `end`.
+    const char* ParseNumbersOnly(
+        const char* from, const char* end, size_t maxLength, TPlotLine& out);
     void Reset();
 
 private:
@@ -87,11 +103,18 @@ private:
 // start with a number; `value` is set only when the number is finite.
 const char* ReadPlotNumber(std::string_view text, std::optional<double>& value);
 
-template <typename F> void TPlotLineSplitter::Feed(std::string_view bytes, int64_t at, F&& onLine)
+template <typename T, typename F>
+void TPlotLineSplitter::Feed(std::string_view bytes, int64_t at, T&& tryLine, F&& onLine)
 {
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
     while (p < end) {
+        if (!FStarted) {
+            if (const char* lineEnd = tryLine(p, end, at)) {
+                p = lineEnd + 1;
+                continue;
+            }
+        }
         const char* q = p;
         while (q < end && *q != '\n' && *q != '\r')
             ++q;

@@ -48,17 +48,31 @@ TPlotStore::TChunk& TPlotStore::ChunkFor(TSeries& s, int64_t time)
 // whole, which is the only way a query uses it.
 void TPlotStore::AddToChunk(TChunk& chunk, int64_t time, double y)
 {
+    constexpr uint32_t Mask = (1u << TChunk::BlockShift) - 1;
     const uint32_t at = chunk.Count++;
     chunk.Dt[at] = uint32_t(time - chunk.BaseTime);
     chunk.Y[at] = y;
     chunk.LastTime = time;
-    TMinMax value { y, y };
-    for (int k = 1; k <= TChunk::Levels; ++k) {
+    TMinMax& block = chunk.Summary[at >> TChunk::BlockShift];
+    if ((at & Mask) == 0) {
+        block = { y, y };
+    } else {
+        block.Lo = std::min(block.Lo, y);
+        block.Hi = std::max(block.Hi, y);
+    }
+    if ((at & Mask) == Mask)
+        SummariseUp(chunk, at);
+}
+
+// The block of 8 that ends at `at` is whole: it goes into the levels above, as far as it
+// completes their blocks too.
+void TPlotStore::SummariseUp(TChunk& chunk, uint32_t at)
+{
+    TMinMax value = chunk.Summary[at >> TChunk::BlockShift];
+    for (int k = 2; k <= TChunk::Levels; ++k) {
         const uint32_t shift = TChunk::BlockShift * uint32_t(k);
         TMinMax& block = chunk.Summary[TChunk::LevelOffset(k) + (at >> shift)];
-        const uint32_t inBlock
-            = at >> (shift - TChunk::BlockShift) & ((1u << TChunk::BlockShift) - 1);
-        if (inBlock == 0) {
+        if ((at >> (shift - TChunk::BlockShift) & ((1u << TChunk::BlockShift) - 1)) == 0) {
             block = value;
         } else {
             block.Lo = std::min(block.Lo, value.Lo);

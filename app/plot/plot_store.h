@@ -142,6 +142,7 @@ private:
     static void Prefetch(const TChunk& c, uint32_t at);
     static uint32_t Seek(const TChunk& c, uint32_t from, double x, uint32_t hint);
     static void AddToChunk(TChunk& chunk, int64_t time, double y);
+    static void SummariseUp(TChunk& chunk, uint32_t at);
     TChunk& ChunkFor(TSeries& s, int64_t time);
     void DropOldest(int64_t count);
 

@@ -35,6 +35,33 @@ std::string Reading(TPlotLineParser& parser, std::string_view line)
     return text;
 }
 
+std::string Text(const TPlotLine& out)
+{
+    std::string text;
+    char number[64];
+    for (const TPlotValue& value : out.Values) {
+        if (!text.empty())
+            text += ' ';
+        text += value.Key.empty() ? "#" + std::to_string(value.Place) : std::string(value.Key);
+        std::snprintf(number, sizeof number, "=%.17g", value.Value);
+        text += number;
+    }
+    return text;
+}
+
+// The one-pass reading of `line` ended by LF; "declined" when it leaves the line to Parse.
+std::string NumbersOnlyReading(TPlotLineParser& parser, std::string_view line)
+{
+    const std::string ended = std::string(line) + "\n";
+    TPlotLine out;
+    const char* end = parser.ParseNumbersOnly(
+        ended.data(), ended.data() + ended.size(), TPlotLineSplitter::MaxLength, out);
+    if (!end)
+        return "declined";
+    EXPECT_EQ(end, ended.data() + line.size()) << line;
+    return Text(out);
+}
+
 struct TLineCase {
     const char* Name;
     std::vector<std::string_view> Before; // lines read first, as a header would be
@@ -42,9 +69,9 @@ struct TLineCase {
     std::string Expected;
 };
 
-TEST(PlotLineParser, FormatsTable)
+const std::vector<TLineCase>& FormatCases()
 {
-    const TLineCase cases[] = {
+    static const std::vector<TLineCase> cases = {
         { "commas", {}, "1.5,2,-3e-2", "#0=1.5 #1=2 #2=-0.029999999999999999" },
         { "runs of spaces", {}, "12   13 14", "#0=12 #1=13 #2=14" },
         { "semicolons, blanks round fields", {}, " 1 ; 2 ;3 ", "#0=1 #1=2 #2=3" },
@@ -86,13 +113,63 @@ TEST(PlotLineParser, FormatsTable)
         { "tagged without value", {}, ">name:", "none" },
         { "tagged without name", {}, ">:3", "none" },
         { "tagged text", {}, ">state:on", "none" },
+        { "lone number", {}, "42", "#0=42" },
+        { "lone number named by a one-word header", { "volts" }, "3.5", "volts=3.5" },
     };
-    for (const TLineCase& c : cases) {
+    return cases;
+}
+
+TEST(PlotLineParser, FormatsTable)
+{
+    for (const TLineCase& c : FormatCases()) {
         TPlotLineParser parser;
         for (std::string_view line : c.Before)
             Reading(parser, line);
         EXPECT_EQ(Reading(parser, c.Line), c.Expected) << c.Name << ": " << c.Line;
     }
+}
+
+// The one-pass reading takes only lines of numbers split by single commas, and reads them as
+// Parse does, header included; everything else it leaves to Parse, changing nothing.
+TEST(PlotLineParser, NumbersOnlyLinesReadAsParseReadsThem)
+{
+    for (const TLineCase& c : FormatCases()) {
+        TPlotLineParser parser;
+        for (std::string_view line : c.Before)
+            Reading(parser, line);
+        const std::string fast = NumbersOnlyReading(parser, c.Line);
+        if (fast != "declined") {
+            EXPECT_EQ(fast, c.Expected) << c.Name << ": " << c.Line;
+        }
+    }
+    const struct {
+        std::string_view Line;
+        std::string Expected;
+    } taken[] = {
+        { "1.5,2,-3e-2", "#0=1.5 #1=2 #2=-0.029999999999999999" },
+        { "-.5,0.25,7", "#0=-0.5 #1=0.25 #2=7" },
+        { "42", "#0=42" },
+    };
+    for (const auto& t : taken) {
+        TPlotLineParser parser;
+        EXPECT_EQ(NumbersOnlyReading(parser, t.Line), t.Expected) << t.Line;
+    }
+    for (std::string_view line : { "1,2,", "1, 2", "+1,2", "1,2x", "1e999,2", "nan,1", "1;2", "1:2",
+             " 1,2", "1,,2", "0x10,1" }) {
+        TPlotLineParser parser;
+        EXPECT_EQ(NumbersOnlyReading(parser, line), "declined") << line;
+    }
+    // Not ended within the bytes given, or too long: left to the splitter.
+    TPlotLine out;
+    TPlotLineParser parser;
+    const std::string_view open = "1,2";
+    EXPECT_EQ(parser.ParseNumbersOnly(open.data(), open.data() + open.size(), 4096, out), nullptr);
+    const std::string_view ended = "1,2,3\n";
+    EXPECT_EQ(parser.ParseNumbersOnly(ended.data(), ended.data() + ended.size(), 4, out), nullptr);
+    // The header the one-pass reading names by is the one Parse took.
+    EXPECT_EQ(Reading(parser, "a,b"), "header");
+    EXPECT_EQ(NumbersOnlyReading(parser, "1,2"), "a=1 b=2");
+    EXPECT_EQ(Reading(parser, "3,4"), "a=3 b=4");
 }
 
 TEST(PlotLineParser, HeaderHoldsUntilTheNextOne)
