@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,15 @@ public:
     uint64_t LongLines() const { return FLongLines; }
 
 private:
+    // The first CR or LF in [p, end), or end: the library's search for LF, which goes many
+    // bytes at a time, then a search for CR before it.
+    static const char* FindLineEnd(const char* p, const char* end)
+    {
+        const void* lf = std::memchr(p, '\n', size_t(end - p));
+        const char* q = lf ? static_cast<const char*>(lf) : end;
+        const void* cr = std::memchr(p, '\r', size_t(q - p));
+        return cr ? static_cast<const char*>(cr) : q;
+    }
     // Appends to the partial line; false once it is too long.
     bool Hold(std::string_view part);
 
@@ -115,9 +125,7 @@ void TPlotLineSplitter::Feed(std::string_view bytes, int64_t at, T&& tryLine, F&
                 continue;
             }
         }
-        const char* q = p;
-        while (q < end && *q != '\n' && *q != '\r')
-            ++q;
+        const char* q = FindLineEnd(p, end);
         if (q == end) {
             if (!FStarted)
                 FStartedAt = at;
