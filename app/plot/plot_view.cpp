@@ -267,9 +267,16 @@ QString TPlotView::XText(double x) const
     return QString::number(std::llround(x));
 }
 
-TPlotView::TTicks TPlotView::Ticks(const QFontMetrics& metrics, const QRect& area) const
+TPlotView::TTicks TPlotView::Ticks(const QFontMetrics& metrics, const QRect& area)
 {
-    const int labelWidth = metrics.horizontalAdvance(QStringLiteral("00:00:00.000"));
+    // Measured once per font: shaping the text costs more than the rest of the axes. The laid
+    // out labels go with the font too.
+    if (FTimeLabelFont != font()) {
+        FTimeLabelFont = font();
+        FLabels.clear();
+        FTimeLabelWidth = metrics.horizontalAdvance(QStringLiteral("00:00:00.000"));
+    }
+    const int labelWidth = FTimeLabelWidth;
     const bool clock = FXMode == TPlotXMode::Time && !FLineNumbers;
     return { clock ? TimeTicks(FX0, FX1, std::max(2, area.width() / (labelWidth + 24)))
                    : NumberTicks(FX0, FX1, std::max(2, area.width() / 90)),

@@ -7,6 +7,7 @@
 #include "app/plot/plot_axis.h"
 #include "app/plot/plot_store.h"
 
+#include <QFont>
 #include <QHash>
 #include <QImage>
 #include <QLineF>
@@ -99,7 +100,7 @@ private:
         std::vector<TPlotTick> X;
         std::vector<TPlotTick> Y;
     };
-    TTicks Ticks(const QFontMetrics& metrics, const QRect& area) const;
+    TTicks Ticks(const QFontMetrics& metrics, const QRect& area);
     void DrawAxes(QPainter& painter, const TTicks& ticks, const QRect& area);
     const QStaticText& Label(const QString& text);
     void DrawLayer(const TTicks& ticks, const QRect& area);
@@ -126,6 +127,8 @@ private:
     std::vector<std::vector<TPlotColumn>> FColumns;
     QImage FLayer;
     QHash<QString, QStaticText> FLabels;
+    QFont FTimeLabelFont;
+    int FTimeLabelWidth = 0;
     int64_t FFrames = 0;
 
     enum class TDrag : uint8_t { None, Pan, Box };
