@@ -271,7 +271,7 @@ TPlotView::TTicks TPlotView::Ticks(const QFontMetrics& metrics, const QRect& are
 {
     // Measured once per font: shaping the text costs more than the rest of the axes. The laid
     // out labels go with the font too.
-    if (FTimeLabelFont != font()) {
+    if (FTimeLabelWidth == 0 || FTimeLabelFont != font()) {
         FTimeLabelFont = font();
         FLabels.clear();
         FTimeLabelWidth = metrics.horizontalAdvance(QStringLiteral("00:00:00.000"));
