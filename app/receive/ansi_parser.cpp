@@ -156,6 +156,7 @@ void TAnsiParser::CsiByte(TByte byte, TAnsiSink& sink)
     if ((digit || byte == ';' || byte == ':') && FCount == 0) {
         FCount = 1;
         FGiven[0] = false;
+        FSub[0] = false;
     }
     if (digit) {
         const int i = FCount - 1;
@@ -166,8 +167,10 @@ void TAnsiParser::CsiByte(TByte byte, TAnsiSink& sink)
             FGiven[i] = true;
         }
     } else if (byte == ';' || byte == ':') {
-        if (FCount < MaxParameters)
+        if (FCount < MaxParameters) {
             FGiven[FCount] = false;
+            FSub[FCount] = byte == ':';
+        }
         ++FCount;
     } else if (byte < 0x40) {
         FPrivate = true; // a marker (<=>?) or an intermediate byte: modes this pane does not have
@@ -242,11 +245,31 @@ void TAnsiParser::DispatchCsi(TByte final, TAnsiSink& sink)
     }
 }
 
+bool TAnsiParser::IsSub(int i) const
+{
+    return i < FCount && i < MaxParameters && FSub[i];
+}
+
 // 38/48 followed by 5;n or 2;r;g;b: the colour, and how many parameters it took after the 38.
+// In the colon form (38:5:n, 38:2:cs:r:g:b, 38:2::r:g:b) the colour is its sub-parameters, with
+// the colour space among them when there are five, and 38:2:r:g:b read as without it.
 int TAnsiParser::ExtendedColour(int i, uint32_t& colour) const
 {
     using TKind = TTermColour::TKind;
     const int kind = Parameter(i + 1, -1);
+    if (IsSub(i + 1)) {
+        int subs = 1;
+        while (IsSub(i + 1 + subs))
+            ++subs;
+        const auto c = [this, i](int k) { return uint32_t(std::min(255, Parameter(i + k, 0))); };
+        if (kind == 5 && subs >= 2)
+            colour = TTermColour::Pack(TKind::Indexed, c(2));
+        else if (kind == 2 && subs >= 4) {
+            const int r = subs >= 5 ? 3 : 2;
+            colour = TTermColour::Pack(TKind::Rgb, c(r) << 16 | c(r + 1) << 8 | c(r + 2));
+        }
+        return subs;
+    }
     if (kind == 5 && i + 2 < FCount) {
         colour = TTermColour::Pack(TKind::Indexed, uint32_t(std::min(255, Parameter(i + 2, 0))));
         return 2;
@@ -302,6 +325,10 @@ void TAnsiParser::ApplySgr(TAnsiSink& sink)
             i += ExtendedColour(i, FSgr.Fg);
         else if (p == 48)
             i += ExtendedColour(i, FSgr.Bg);
+        // Sub-parameters not read above (4:3, a curly underline) are never attributes of
+        // their own.
+        while (IsSub(i + 1))
+            ++i;
     }
     if (!(FSgr == before))
         sink.Attributes(FSgr);

@@ -97,6 +97,8 @@ private:
     void DispatchCsi(unsigned char final, TAnsiSink& sink);
     void ApplySgr(TAnsiSink& sink);
     int ExtendedColour(int i, uint32_t& colour) const;
+    // True when parameter i came after a colon: a sub-parameter of the one before.
+    bool IsSub(int i) const;
     int Parameter(int i, int absent) const;
 
     TState FState = TState::Ground;
@@ -106,6 +108,7 @@ private:
     int FCount = 0; // parameters, the one being read included
     int FParameters[MaxParameters] = {};
     bool FGiven[MaxParameters] = {};
+    bool FSub[MaxParameters] = {};
     TSgr FSgr;
     uint64_t FDropped = 0;
 };

@@ -8,9 +8,13 @@
 QMenu* CreatePaneMenu(TReceiveView& pane, QWidget* parent, const TPaneCommands& commands)
 {
     QMenu* menu = pane.CreateContextMenu(parent);
+    const Qt::KeyboardModifiers keys
+        = commands.Terminal ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier;
+    if (commands.Terminal && !menu->actions().isEmpty())
+        menu->actions().front()->setShortcut(QKeySequence(QKeyCombination(keys, Qt::Key_C)));
     QAction* find = menu->addAction(QStringLiteral("Find\u2026"), menu, commands.Find);
     find->setObjectName(QStringLiteral("actFind"));
-    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    find->setShortcut(QKeySequence(QKeyCombination(keys, Qt::Key_F)));
     menu->addSeparator();
     QAction* clear = menu->addAction(QStringLiteral("Clear"), menu, commands.Clear);
     clear->setObjectName(QStringLiteral("actClear"));

@@ -16,6 +16,8 @@ struct TPaneCommands {
     std::function<void()> Clear;
     std::function<void()> SaveData;
     std::function<void()> Plot;
+    // Terminal mode: keys go to the port, so the pane's shortcuts are on Ctrl+Shift.
+    bool Terminal = false;
 };
 
 // A new menu owned by the caller (or by `parent`).

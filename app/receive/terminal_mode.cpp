@@ -123,5 +123,5 @@ void TTerminalMode::Paste()
         return;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const QByteArray enter = TerminalKeyBytes(Qt::Key_Return, {}, {}, FCommands.KeyOptions());
-    FCommands.Send(text.toUtf8().replace('\n', enter));
+    FCommands.Paste(text.toUtf8().replace('\n', enter));
 }

@@ -20,6 +20,7 @@ struct TTerminalCommands {
     std::function<TTerminalKeyOptions()> KeyOptions;
     std::function<void()> Find;
     std::function<void()> FocusBack; // the keys go back to the window
+    std::function<void(const QByteArray&)> Paste; // as Send, paced by the Send section's delays
 };
 
 class TTerminalMode : public QObject {

@@ -123,7 +123,7 @@ void TSendController::StateChanged(TPortState state)
         EndProgress();
 }
 
-void TSendController::SendBytes(const QByteArray& bytes)
+void TSendController::SendBytes(const QByteArray& bytes, bool paced)
 {
     if (!FSession.IsOpen()) {
         FStatus.Show(QStringLiteral(" STATUS: Not sent: the port is closed"));
@@ -132,7 +132,7 @@ void TSendController::SendBytes(const QByteArray& bytes)
         return;
     }
     if (!bytes.isEmpty())
-        MadeQueue().AddText(bytes);
+        MadeQueue().AddText(bytes, paced ? FW.Section->Pacing() : TPacing {});
 }
 
 void TSendController::SendPane()

@@ -59,8 +59,9 @@ public:
     ~TSendController() override;
 
     // Queues raw bytes behind whatever is queued (a file, a text), counted and shown in
-    // "Show sent" as any send. A closed port refuses them: Refused is emitted.
-    void SendBytes(const QByteArray& bytes);
+    // "Show sent" as any send. A closed port refuses them: Refused is emitted. Paced, they go a
+    // character or a line at a time with the Send section's delays, as a paced file does.
+    void SendBytes(const QByteArray& bytes, bool paced = false);
     // The send pane's text as "Manual Sent" sends it.
     void SendPane();
     // A file, as "Send File" sends it; one at a time.

@@ -31,9 +31,11 @@ TSendQueue::~TSendQueue()
     FStopped.clear();
 }
 
-void TSendQueue::AddText(QByteArray text)
+void TSendQueue::AddText(QByteArray text, TPacing pacing)
 {
-    Add(std::make_unique<TTextSource>(std::move(text)));
+    auto source = std::make_unique<TTextSource>(std::move(text));
+    source->Pacing = pacing;
+    Add(std::move(source));
 }
 
 void TSendQueue::AddFile(const QString& fileName, TPacing pacing)

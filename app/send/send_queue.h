@@ -47,7 +47,7 @@ public:
     // Queue a byte text, or a file (send_file.h), behind what is there, and start handing it
     // over at once. AddFile throws EFileError, naming the file and the reason, when it cannot
     // be opened.
-    void AddText(QByteArray text);
+    void AddText(QByteArray text, TPacing pacing = {});
     void AddFile(const QString& fileName, TPacing pacing = {});
     // Something is not handed over yet.
     bool Busy() const { return !FSources.empty(); }

@@ -26,5 +26,6 @@ QMenu* TFrmMain::CreatePaneMenu(QWidget* parent)
 {
     return ::CreatePaneMenu(*ui->Memo1, parent,
         { [this] { FFindBar->Open(); }, [this] { FReceive->Clear(); },
-            [this] { Guard([this] { Button8Click(); }); }, [this] { FPlot->Open(); } });
+            [this] { Guard([this] { Button8Click(); }); }, [this] { FPlot->Open(); },
+            FReceive->Terminal() });
 }

@@ -110,7 +110,8 @@ void TFrmMain::BuildControllers()
                 return TTerminalKeyOptions { LineEndBytes(FSendSection->LineEnd()),
                     FSendSection->BackspaceDel() };
             },
-            [this] { FFindBar->Open(); }, [this] { ui->Memo2->setFocus(); } });
+            [this] { FFindBar->Open(); }, [this] { ui->Memo2->setFocus(); },
+            [this](const QByteArray& bytes) { FSend->SendBytes(bytes, true); } });
     connect(FSend.get(), &TSendController::Sent, FReceive.get(), &TReceiveController::EchoSent);
     connect(FSession.get(), &TPortSession::StateChanged, this, &TFrmMain::SessionChanged);
     connect(FEvents.get(), &TPortEvents::Opened, FSession.get(), &TPortSession::Finish);

@@ -267,3 +267,19 @@ TEST_F(PaneMenuTest, RightClickOnThePaneGivesItsMenuElsewhereTheSystemMenu)
         Window().SystemMenu().close();
     }
 }
+
+TEST_F(PaneMenuTest, ShowsTheCtrlShiftShortcutsWhileTerminalModeIsOn)
+{
+    MakeWindow();
+    const auto shortcuts = [this] {
+        const std::unique_ptr<QMenu> menu(Window().CreatePaneMenu(nullptr));
+        QStringList shown;
+        for (const QAction* action : menu->actions())
+            if (action->text() == u"Copy"_qs || action->text() == u"Find\u2026"_qs)
+                shown << action->shortcut().toString();
+        return shown;
+    };
+    EXPECT_EQ(shortcuts(), QStringList({ u"Ctrl+C"_qs, u"Ctrl+F"_qs }));
+    Window().SetTerminal(true);
+    EXPECT_EQ(shortcuts(), QStringList({ u"Ctrl+Shift+C"_qs, u"Ctrl+Shift+F"_qs }));
+}

@@ -6,6 +6,8 @@
 #include "app/log/log_controller.h"
 #include "app/receive/receive_view.h"
 #include "app/receive/terminal_mode.h"
+#include "app/send/send_controller.h"
+#include "app/send/send_queue.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QSpinBox>
 
 class TerminalTest : public WindowTest {
 protected:
@@ -114,6 +117,23 @@ TEST_F(TerminalTest, KeysInThePaneGoToThePortAsTheirBytes)
     QTest::keyClick(Ui().Memo1, Qt::Key_BracketRight, Qt::ControlModifier);
     EXPECT_FALSE(Ui().Memo1->hasFocus());
     EXPECT_FALSE(mark->isVisible());
+}
+
+TEST_F(TerminalTest, PasteGoesToThePortPacedByTheSendSectionsDelays)
+{
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    TFormControls::Find<QSpinBox>(Window(), "spCharDelay")->setValue(100);
+    QTest::mouseClick(Ui().Memo1->viewport(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return Ui().Memo1->hasFocus(); }));
+    QGuiApplication::clipboard()->setText(QStringLiteral("ab\ncd"));
+    QTest::keyClick(Ui().Memo1, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    // A paced text waits in the queue after its first character; an unpaced one is all handed
+    // over at once.
+    ASSERT_NE(Window().Send().Queue(), nullptr);
+    EXPECT_TRUE(Window().Send().Queue()->Busy());
+    const QByteArray expected("ab\rcd");
+    EXPECT_EQ(FPty.ReadWhileRunning(expected.size()), expected);
 }
 
 TEST_F(TerminalTest, SaveDataWritesTheTextAsShownWithoutEscapes)
