@@ -8,13 +8,18 @@
 // not decide a figure. Then the same text and hex cases with the continuous log on (its file
 // checked byte for byte) and with timestamps on, each run in pairs interleaved with its plain
 // case, so both meet the same machine; and terminal mode on a shell-like coloured stream with
-// CR-rewritten progress lines (ansi_text_clear), paired with text_clear.
+// CR-rewritten progress lines (ansi_text_clear), paired with text_clear; plain text with five
+// highlight rules on (rules_text_clear), paired with text_clear; hex beside text in rows of 16
+// with offsets (hexascii_clear), paired with hex_clear; and the shell-like stream in terminal
+// mode without auto clear (ansi_text_noclear), for its memory per MB received, paired with
+// text_noclear.
 //
 // Usage: vandrel-bench-display [MiB per case, default 16]
 // With VANDREL_BENCH_PANEL=1 the window shows its side panel, lamps live.
 
 #include "ansi_stream.h"
 #include "app/dialogs/dialogs.h"
+#include "app/highlight/highlight_controller.h"
 #include "app/log/log_controller.h"
 #include "app/receive/receive_controller.h"
 #include "app/receive/receive_decoder.h"
@@ -64,6 +69,8 @@ struct TCase {
     bool Log = false;
     bool Stamps = false;
     bool Terminal = false; // a shell-like coloured stream in terminal mode
+    int HexRows = 0; // hex beside text, in rows of so many bytes
+    bool Rules = false; // five highlight rules on
 };
 
 constexpr TCase Cases[] = {
@@ -86,8 +93,14 @@ constexpr TCase SessionCases[] = {
     { "ts_text_clear", false, false, true, false, true },
     { "ts_hex_clear", true, true, true, false, true },
     { "ansi_text_clear", false, false, true, false, false, true },
+    { "rules_text_clear", false, false, true, false, false, false, 0, true },
+    { "hexascii_clear", true, true, true, false, false, false, 16 },
+    { "ansi_text_noclear", false, false, false, false, false, true },
 };
-constexpr int SessionBase[] = { TextClear, HexClear, TextClear, HexClear, TextClear };
+constexpr int TextNoClear = 2;
+constexpr int SessionBase[]
+    = { TextClear, HexClear, TextClear, HexClear, TextClear, TextClear, HexClear, TextNoClear };
+constexpr int AnsiNoClear = 7;
 constexpr int Pairs = 3;
 
 const TCase& CaseAt(int which)
@@ -129,6 +142,17 @@ bool LoggedExactly(const QString& path, const QByteArray& sent)
         std::fprintf(stderr, "the log %s differs from the %lld bytes sent\n", qPrintable(path),
             static_cast<long long>(sent.size()));
     return same;
+}
+
+// Rules of the kinds people write: words, numbers, a bracketed prefix.
+std::vector<THighlightRule> BenchRules()
+{
+    std::vector<THighlightRule> rules;
+    for (const char* pattern :
+        { "ERROR|FAIL", "\\bWARN\\w*", "\\d+\\.\\d+", "id=\\w+", "^\\[[^]]*\\]" })
+        rules.push_back({ true, THighlightRule::TKind::Regex, QString::fromLatin1(pattern),
+            QColor(0xC0, 0, 0), QColor(0xFF, 0xE0, 0x60) });
+    return rules;
 }
 
 int OpenMaster(QString& slave)
@@ -189,6 +213,9 @@ TRun Measure(const TCase& c, qsizetype bytes)
     }
     window.Receive().SetTimestamps(c.Stamps);
     window.Receive().SetTerminal(c.Terminal);
+    window.Receive().SetHexRows({ c.HexRows, c.HexRows != 0 });
+    if (c.Rules)
+        window.Highlights().SetRules(BenchRules());
     window.btnSwitchClick();
     QCoreApplication::processEvents();
 
@@ -225,9 +252,10 @@ TRun Measure(const TCase& c, qsizetype bytes)
     feeder.join();
     QCoreApplication::processEvents();
     TRun run;
-    // Everything counted, and without auto clear everything in the pane as well.
+    // Everything counted, and without auto clear everything in the pane as well (terminal mode
+    // rewrites lines, so its length is not the decoded one).
     run.Ok = window.Receive().RXNum() == bytes
-        && (c.AutoClear || ui.Memo1->TextLength() == shownLength);
+        && (c.AutoClear || c.Terminal || ui.Memo1->TextLength() == shownLength);
     if (c.Log)
         run.LogOk = LoggedExactly(logPath, data);
     run.MBps = bytes / 1e6 / seconds;
@@ -295,6 +323,7 @@ TRun Summary(const std::vector<TRun>& runs)
 
 struct TSessionFigures {
     double MBps[std::size(SessionCases)] = {};
+    double RssMbPerMb[std::size(SessionCases)] = {};
     bool Ok = true;
     bool LogOk = true;
 };
@@ -304,7 +333,8 @@ struct TSessionFigures {
 TSessionFigures RunSessionCases(const char* self, long mib)
 {
     TSessionFigures figures;
-    std::vector<double> variant[std::size(SessionCases)], ratio[std::size(SessionCases)];
+    std::vector<double> variant[std::size(SessionCases)], ratio[std::size(SessionCases)],
+        rss[std::size(SessionCases)];
     for (int pair = 0; pair < Pairs; ++pair)
         for (std::size_t i = 0; i < std::size(SessionCases); ++i) {
             const TRun plain = RunCase(self, SessionBase[i], mib);
@@ -312,12 +342,16 @@ TSessionFigures RunSessionCases(const char* self, long mib)
             figures.Ok = figures.Ok && plain.Ok && run.Ok;
             figures.LogOk = figures.LogOk && run.LogOk;
             variant[i].push_back(run.MBps);
+            rss[i].push_back(run.RssMbPerMb);
             ratio[i].push_back(plain.MBps > 0 ? run.MBps / plain.MBps : 0);
         }
     for (std::size_t i = 0; i < std::size(SessionCases); ++i) {
         figures.MBps[i] = Median(variant[i]);
-        std::printf("%-14s median %7.2f MB/s, %.2f of %s in the same pairs\n", SessionCases[i].Name,
-            figures.MBps[i], Median(ratio[i]), Cases[SessionBase[i]].Name);
+        figures.RssMbPerMb[i] = Median(rss[i]);
+        std::printf("%-14s median %7.2f MB/s, %.2f of %s in the same pairs, peak RSS %.2f MB per "
+                    "MB\n",
+            SessionCases[i].Name, figures.MBps[i], Median(ratio[i]), Cases[SessionBase[i]].Name,
+            figures.RssMbPerMb[i]);
     }
     return figures;
 }
@@ -369,6 +403,7 @@ int main(int argc, char** argv)
     std::printf(" log_ok=%d", session.LogOk ? 1 : 0);
     for (std::size_t i = 0; i < std::size(SessionCases); ++i)
         std::printf(" %s=%.2f", SessionCases[i].Name, session.MBps[i]);
+    std::printf(" ansi_noclear_rss_mb_per_mb=%.2f", session.RssMbPerMb[AnsiNoClear]);
     std::printf("\n");
     return ok && session.LogOk ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QColor>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +12,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+
+#include <algorithm>
 
 namespace {
 
@@ -54,9 +57,41 @@ TReceiveSection::TReceiveSection(QWidget* parent)
     auto* plot = new QPushButton(QStringLiteral("Pl&ot\u2026"), this);
     plot->setObjectName(QStringLiteral("btnPlot"));
     plot->setToolTip(QStringLiteral("Graphs the numbers in received lines (Ctrl+Shift+P)"));
-    grid->addWidget(plot, 6, 0, 1, 3);
+    grid->addWidget(plot, 6, 0);
     connect(plot, &QPushButton::clicked, this, &TReceiveSection::PlotClicked);
     AddTerminalRow();
+    AddHexRows();
+}
+
+void TReceiveSection::AddHexRows()
+{
+    auto* grid = static_cast<QGridLayout*>(layout());
+    FHexRows = new QComboBox(this);
+    FHexRows->setObjectName(QStringLiteral("cmbHexRows"));
+    FHexRows->addItem(QStringLiteral("Wrapped"), 0);
+    for (const int bytes : { 8, 16, 32 })
+        FHexRows->addItem(QStringLiteral("%1 + text").arg(bytes), bytes);
+    FHexRows->addItem(QStringLiteral("Fit + text"), THexRowsChoice::Fit);
+    // It shares its row with "Offsets" in the panel's width.
+    FHexRows->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    FHexRows->setToolTip(QStringLiteral(
+        "Hex display: wrapped at the pane's width, or rows of so many bytes, each followed by "
+        "its bytes as text (\".\" for those that are not printable ASCII)"));
+    FHexOffsets = new QCheckBox(QStringLiteral("Offsets"), this);
+    FHexOffsets->setObjectName(QStringLiteral("cbHexOffsets"));
+    FHexOffsets->setToolTip(QStringLiteral("Rows of hex beside text start with their offset"));
+    FHexOffsets->setEnabled(false);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    row->addWidget(FHexRows, 1);
+    row->addWidget(FHexOffsets);
+    grid->addWidget(BuddyLabel(QStringLiteral("Hex la&yout"), FHexRows, this), 7, 0);
+    grid->addLayout(row, 7, 1, 1, 2);
+    connect(FHexRows, &QComboBox::activated, this, [this] {
+        FHexOffsets->setEnabled(HexRows().On());
+        emit HexRowsChosen();
+    });
+    connect(FHexOffsets, &QCheckBox::clicked, this, &TReceiveSection::HexRowsChosen);
 }
 
 void TReceiveSection::AddTerminalRow()
@@ -67,7 +102,7 @@ void TReceiveSection::AddTerminalRow()
     FTerminal->setToolTip(QStringLiteral(
         "Shows colours and line editing as a terminal does, and sends keys typed in the pane "
         "straight to the port"));
-    grid->addWidget(FTerminal, 7, 0, 1, 3);
+    grid->addWidget(FTerminal, 6, 1, 1, 2);
     connect(FTerminal, &QCheckBox::clicked, this, &TReceiveSection::TerminalClicked);
 }
 
@@ -197,4 +232,17 @@ bool TReceiveSection::Terminal() const
 void TReceiveSection::SetTerminal(bool on)
 {
     FTerminal->setChecked(on);
+}
+
+THexRowsChoice TReceiveSection::HexRows() const
+{
+    return { FHexRows->currentData().toInt(), FHexOffsets->isChecked() };
+}
+
+void TReceiveSection::SetHexRows(THexRowsChoice choice)
+{
+    const int index = FHexRows->findData(choice.Bytes);
+    FHexRows->setCurrentIndex(std::max(0, index));
+    FHexOffsets->setChecked(choice.Offsets);
+    FHexOffsets->setEnabled(HexRows().On());
 }

@@ -3,9 +3,12 @@
 // display's packet gap, the echo of sent bytes, the pane's row bound, the plot's button and
 // terminal mode. It only shows and reports choices; the log and receive controllers act on them.
 
+#include "app/receive/hex_rows.h"
+
 #include <QGroupBox>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -32,6 +35,9 @@ public:
     void SetAutoClearRows(int rows);
     bool Terminal() const;
     void SetTerminal(bool on);
+    // Hex beside text: the hex display's rows and their offset column.
+    THexRowsChoice HexRows() const;
+    void SetHexRows(THexRowsChoice choice);
 
 signals:
     // The user's choices; none is sent for a change made from code.
@@ -43,12 +49,14 @@ signals:
     void AutoClearRowsChanged();
     void PlotClicked();
     void TerminalClicked();
+    void HexRowsChosen();
 
 private:
     void AddLogRows();
     void AddStampRows();
     void AddEchoRow();
     void AddTerminalRow();
+    void AddHexRows();
 
     QCheckBox* FLog = nullptr;
     QLineEdit* FLogPath = nullptr;
@@ -58,4 +66,6 @@ private:
     QCheckBox* FShowSent = nullptr;
     QSpinBox* FAutoClearRows = nullptr;
     QCheckBox* FTerminal = nullptr;
+    QComboBox* FHexRows = nullptr;
+    QCheckBox* FHexOffsets = nullptr;
 };

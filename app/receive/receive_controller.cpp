@@ -40,6 +40,8 @@ TReceiveController::TReceiveController(TReceiveWidgets widgets, TComm& comm, TPo
         [this] { SetTimestamps(FWidgets.Section.Timestamps()); });
     connect(&section, &TReceiveSection::TerminalClicked, this,
         [this] { SetTerminal(FWidgets.Section.Terminal()); });
+    connect(&section, &TReceiveSection::HexRowsChosen, this,
+        [this] { SetHexRows(FWidgets.Section.HexRows()); });
     connect(&FWidgets.StopShow, &QPushButton::clicked, this, guard([this] { ToggleShow(); }));
     connect(&FWidgets.Clear, &QPushButton::clicked, this, guard([this] { Clear(); }));
 }
@@ -94,6 +96,17 @@ void TReceiveController::SetTerminal(bool on)
 {
     FWidgets.Section.SetTerminal(on);
     FTerminal.SetOn(on);
+}
+
+THexRowsChoice TReceiveController::HexRows() const
+{
+    return FWidgets.Section.HexRows();
+}
+
+void TReceiveController::SetHexRows(THexRowsChoice choice)
+{
+    FWidgets.Section.SetHexRows(choice);
+    FWidgets.Pane.SetHexRows(FWidgets.Section.HexRows());
 }
 
 void TReceiveController::ResetCount()
@@ -175,8 +188,9 @@ void TReceiveController::ShowMarked(QByteArrayView bytes, TStampClock::time_poin
     std::vector<uint32_t> offsets;
     offsets.swap(FErrorOffsets);
     const bool asText = !FWidgets.Hex.isChecked();
-    // Terminal mode rewrites what it shows, so bytes have no fixed place there to mark.
-    const bool marked = FShowText && !(asText && Terminal());
+    // Terminal mode rewrites what it shows, so bytes have no fixed place there to mark; hex rows
+    // rewrite their open row's text as well.
+    const bool marked = FShowText && !(asText && Terminal()) && !(!asText && HexRows().On());
     // The decoder as Show will take it up for this block.
     const TReceiveTextDecoder before = FDecoderInUse ? FDecoder : TReceiveTextDecoder {};
     Show(bytes, at);
@@ -226,6 +240,7 @@ void TReceiveController::StateChanged(TPortState state)
         FErrorOffsets.clear();
         Flush();
         FTerminal.Feed().Reset();
+        FWidgets.Pane.RestartHexRows();
         return;
     }
     // Blocks read before the port closed may still wait in the queue; they belong to the

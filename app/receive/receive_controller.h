@@ -5,6 +5,7 @@
 // "Receive" section's choices for the pane.
 
 #include "app/log/time_stamp.h"
+#include "app/receive/hex_rows.h"
 #include "app/receive/pane_stamps.h"
 #include "app/receive/receive_decoder.h"
 #include "app/receive/terminal_mode.h"
@@ -58,6 +59,9 @@ public:
     // "Terminal": colours and line editing in the pane, keys typed there straight to the port.
     bool Terminal() const;
     void SetTerminal(bool on);
+    // Hex beside text, or the base hex display.
+    THexRowsChoice HexRows() const;
+    void SetHexRows(THexRowsChoice choice);
 
     // Bytes received since the counters were last cleared.
     qint64 RXNum() const { return FRXNum; }

@@ -1,5 +1,6 @@
 #include "app/receive/receive_view.h"
 
+#include "app/highlight/highlighter.h"
 #include "app/receive/pane_fonts.h"
 #include "app/receive/pane_styles.h"
 #include "app/receive/receive_decoder.h"
@@ -9,6 +10,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -25,6 +27,24 @@ constexpr int SideMargin = 2;
 constexpr int TopMargin = 1;
 constexpr int Units = TCharAdvances::Units;
 constexpr qsizetype PieceUnits = qsizetype(1) << 15;
+
+// The pane's text as the hex rows write it: a cut-off row takes its marks and styles with it.
+class TPaneRowSink : public THexRowSink {
+public:
+    TPaneRowSink(TReceiveView& view, TReceiveStore& store)
+        : FView(view)
+        , FStore(store)
+    {
+    }
+    qsizetype Length() const override { return FStore.Length(); }
+    void TruncateTo(qsizetype pos) override { FView.TruncateTo(pos); }
+    void AppendHex(QByteArrayView bytes) override { FStore.AppendHex(bytes); }
+    void AppendText(QStringView text) override { FStore.Append(text); }
+
+private:
+    TReceiveView& FView;
+    TReceiveStore& FStore;
+};
 
 bool IsWordUnit(char16_t unit)
 {
@@ -62,6 +82,7 @@ TReceiveView::~TReceiveView() = default;
 
 void TReceiveView::AppendText(QStringView text)
 {
+    FBeforeHexRows = -1;
     SyncWrapWidth();
     FStore->Append(text);
     AppendDone();
@@ -69,6 +90,7 @@ void TReceiveView::AppendText(QStringView text)
 
 void TReceiveView::AppendDecoded(const TDecodedText& text)
 {
+    FBeforeHexRows = -1;
     SyncWrapWidth();
     FStore->AppendCodes(text.Codes.data(), qsizetype(text.Codes.size()), text.Escaped.data());
     AppendDone();
@@ -77,8 +99,39 @@ void TReceiveView::AppendDecoded(const TDecodedText& text)
 void TReceiveView::AppendHex(QByteArrayView bytes)
 {
     SyncWrapWidth();
-    FStore->AppendHex(bytes);
+    if (FHexChoice.On()) {
+        const qsizetype before = FStore->Length();
+        TPaneRowSink sink(*this, *FStore);
+        FHexRows.Append(sink, bytes, HexRowBytes(), FHexChoice.Offsets);
+        FBeforeHexRows = before;
+    } else {
+        FBeforeHexRows = -1;
+        FStore->AppendHex(bytes);
+    }
     AppendDone();
+}
+
+void TReceiveView::SetHighlighter(const THighlighter* highlighter)
+{
+    FHighlighter = highlighter;
+    viewport()->update();
+}
+
+void TReceiveView::SetHexRows(THexRowsChoice choice)
+{
+    if (choice == FHexChoice)
+        return;
+    FHexChoice = choice;
+    FHexRows.Restart();
+}
+
+int TReceiveView::HexRowBytes() const
+{
+    if (FHexChoice.Bytes != THexRowsChoice::Fit)
+        return FHexChoice.Bytes;
+    const qreal advance = QFontMetricsF(FFonts->Font(), viewport()).horizontalAdvance(u'0');
+    return THexRows::BytesFitting(
+        int(WrapWidth() / std::max<qreal>(1, advance)), FHexChoice.Offsets);
 }
 
 void TReceiveView::AppendDone()
@@ -90,6 +143,7 @@ void TReceiveView::AppendDone()
 
 void TReceiveView::Clear()
 {
+    FBeforeHexRows = -1;
     FStore->Clear();
     FStyles->Clear();
     FErrorMarks.clear();
@@ -235,6 +289,7 @@ void TReceiveView::paintEvent(QPaintEvent*)
 {
     SyncWrapWidth();
     FSincePaint.start();
+    FRulesTime.start();
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), Qt::white);
     painter.setFont(FFonts->Font());
@@ -450,6 +505,7 @@ void TReceiveView::PaintRow(QPainter& painter, qsizetype row, int top)
     const qsizetype from = std::clamp<qsizetype>(std::min(FAnchor, FCaret) - start, 0, length);
     const qsizetype to = std::clamp<qsizetype>(std::max(FAnchor, FCaret) - start, 0, length);
     const int baseline = top + FAscent;
+    FindHighlights(start);
     if (!FErrorMarks.empty())
         PaintErrorMarks(painter, start, top);
     PaintColouredRuns(painter, baseline, start, 0, from);
@@ -464,11 +520,47 @@ void TReceiveView::PaintRow(QPainter& painter, qsizetype row, int top)
     PaintColouredRuns(painter, baseline, start, to, length);
 }
 
-// Draws the row's characters [from, to): in terminal mode in their styles, else those we sent
-// in their own colour.
+void TReceiveView::FindHighlights(qsizetype rowStart)
+{
+    FRowSpans.clear();
+    if (FHighlighter && !FHighlighter->Empty() && FRulesTime.elapsed() < RulesBudgetMs)
+        FHighlighter->Spans(FStore->Content(), rowStart, FRowText, FRowSpans);
+}
+
+// Draws the row's characters [from, to): where a highlight rule matched in its colours, else
+// in their own.
 void TReceiveView::PaintColouredRuns(
     QPainter& painter, int baseline, qsizetype rowStart, qsizetype from, qsizetype to)
 {
+    for (const THighlightSpan& span : FRowSpans) {
+        if (span.To <= from || span.From >= to)
+            continue;
+        const qsizetype a = std::max(from, span.From);
+        const qsizetype b = std::min(to, span.To);
+        PaintOwnColours(painter, baseline, rowStart, from, a);
+        const QColor& background = FHighlighter->Background(span.Rule);
+        if (background.isValid())
+            painter.fillRect(
+                QRectF(RowX(a), baseline - FAscent, RowX(b) - RowX(a), FRowHeight), background);
+        const QColor& foreground = FHighlighter->Foreground(span.Rule);
+        if (foreground.isValid()) {
+            painter.setPen(foreground);
+            PaintRuns(painter, baseline, a, b);
+        } else {
+            PaintOwnColours(painter, baseline, rowStart, a, b);
+        }
+        from = b;
+    }
+    PaintOwnColours(painter, baseline, rowStart, from, to);
+}
+
+// Draws the row's characters [from, to): in terminal mode in their styles, else those we sent
+// in their own colour.
+void TReceiveView::PaintOwnColours(
+    QPainter& painter, int baseline, qsizetype rowStart, qsizetype from, qsizetype to)
+{
+    if (from >= to)
+        return;
     if (FStyles->Empty())
         PaintSentRuns(painter, baseline, rowStart, from, to);
     else
@@ -593,6 +685,9 @@ void TReceiveView::MarkLineError(qsizetype from, qsizetype to)
 
 void TReceiveView::MarkSent(qsizetype from, qsizetype to)
 {
+    // Bytes just appended as hex rows begin where the open row's text was cut off.
+    if (from == FBeforeHexRows)
+        from = std::min(from, FHexRows.LastAppendFrom());
     from = std::clamp<qsizetype>(from, 0, FStore->Length());
     to = std::clamp<qsizetype>(to, from, FStore->Length());
     if (from == to)

@@ -4,6 +4,8 @@
 // a compact store and wrapped incrementally, and only the visible rows are painted, so appending
 // costs the same however much the pane already holds. Used from the user-interface thread only.
 
+#include "app/receive/hex_rows.h"
+
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
 #include <QString>
@@ -17,6 +19,8 @@
 
 class QMenu;
 class QPainter;
+class THighlighter;
+struct THighlightSpan;
 class TPaneFonts;
 class TPaneStyles;
 enum class TGlyphKind;
@@ -36,6 +40,16 @@ public:
     // The same for decoded received text, and for received bytes shown as hex text ("XY " each).
     void AppendDecoded(const TDecodedText& text);
     void AppendHex(QByteArrayView bytes);
+    // Hex beside text: received bytes in rows of the chosen width, each with its text; the base
+    // hex display when off. Rows already shown stay as they are.
+    void SetHexRows(THexRowsChoice choice);
+    THexRowsChoice HexRows() const { return FHexChoice; }
+    // Colours the rows as they are drawn; not owned, null for none. Rules get at most
+    // RulesBudgetMs of a repaint; rows drawn after that show without them.
+    void SetHighlighter(const THighlighter* highlighter);
+    static constexpr int RulesBudgetMs = 15;
+    // The offset column counts from 0 again, and the next bytes start a row.
+    void RestartHexRows() { FHexRows.Restart(); }
     // Appends repaint the pane at most once a frame (FrameMs, longer while each repaint takes
     // more than a fifth of it, up to MaxFrameMs); other changes repaint at once.
     static constexpr int FrameMs = 16;
@@ -129,6 +143,9 @@ private:
     void PaintRun(QPainter& painter, int baseline, qsizetype from, qsizetype to, TGlyphKind kind);
     void PaintColouredRuns(
         QPainter& painter, int baseline, qsizetype rowStart, qsizetype from, qsizetype to);
+    void PaintOwnColours(
+        QPainter& painter, int baseline, qsizetype rowStart, qsizetype from, qsizetype to);
+    void FindHighlights(qsizetype rowStart);
     void PaintSentRuns(
         QPainter& painter, int baseline, qsizetype rowStart, qsizetype from, qsizetype to);
     void PaintStyledRuns(
@@ -138,6 +155,7 @@ private:
     void PaintCaret(QPainter& painter);
     void SelectWordAt(QPoint viewportPoint);
     void DragTo(QPoint viewportPoint);
+    int HexRowBytes() const;
 
     std::unique_ptr<TReceiveStore> FStore;
     std::unique_ptr<TPaneFonts> FFonts;
@@ -157,4 +175,12 @@ private:
     std::vector<int> FRowXs;
     std::vector<std::pair<qsizetype, qsizetype>> FErrorMarks; // [from, to), in text order
     std::vector<std::pair<qsizetype, qsizetype>> FSentMarks; // [from, to), in text order
+    const THighlighter* FHighlighter = nullptr;
+    std::vector<THighlightSpan> FRowSpans; // the painted row's, reused
+    QElapsedTimer FRulesTime; // since the repaint began
+    THexRowsChoice FHexChoice;
+    THexRows FHexRows;
+    // The length before the last append of hex rows, which may have cut off the open row's
+    // text; -1 after any other change.
+    qsizetype FBeforeHexRows = -1;
 };

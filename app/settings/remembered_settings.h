@@ -86,6 +86,9 @@ struct TBytesRule {
     X(bool, ShowSent, "receive/showSent", false, TFlagRule())                                      \
     X(int, AutoClearRows, "receive/autoClearRows", 50, RangeRule(10, 1000000))                     \
     X(bool, Terminal, "receive/terminal", false, TFlagRule())                                      \
+    X(int, HexRows, "receive/hexRows", 0, RangeRule(-1, 32))                                       \
+    X(bool, HexOffsets, "receive/hexOffsets", false, TFlagRule())                                  \
+    X(QString, HighlightRules, "highlight/rules", QString(), TTextRule())                          \
     X(bool, SendHex, "send/hex", false, TFlagRule())                                               \
     X(int, AutoSendInterval, "send/interval", 1000, RangeRule(1, 100000000))                       \
     X(TLineEnd, LineEnd, "send/lineEnd", TLineEnd::None, WordRule(LineEndWords()))                 \

@@ -1,6 +1,7 @@
 #include "app/settings/window_settings.h"
 
 #include "app/dialogs/status_sink.h"
+#include "app/highlight/highlight_controller.h"
 #include "app/log/log_controller.h"
 #include "app/macros/macro_controller.h"
 #include "app/panel/line_controller.h"
@@ -199,6 +200,8 @@ void TWindowSettings::ApplyReceive(const TRememberedSettings& start)
     FWindow.Receive().SetShowSent(start.ShowSent);
     FWindow.Receive().SetAutoClearRows(start.AutoClearRows);
     FWindow.Receive().SetTerminal(start.Terminal);
+    FWindow.Receive().SetHexRows({ start.HexRows, start.HexOffsets });
+    FWindow.Highlights().SetText(start.HighlightRules);
     FWindow.Log().SetLogging(start.Logging);
 }
 
@@ -311,6 +314,12 @@ void TWindowSettings::FollowReceive()
         [&w](TRememberedSettings& s) { s.AutoClearRows = w.Receive().AutoClearRows(); });
     Follow(section, &TReceiveSection::TerminalClicked,
         [&w](TRememberedSettings& s) { s.Terminal = w.Receive().Terminal(); });
+    Follow(section, &TReceiveSection::HexRowsChosen, [&w](TRememberedSettings& s) {
+        s.HexRows = w.Receive().HexRows().Bytes;
+        s.HexOffsets = w.Receive().HexRows().Offsets;
+    });
+    Follow(&w.Highlights(), &THighlightController::RulesChanged,
+        [&w](TRememberedSettings& s) { s.HighlightRules = w.Highlights().Text(); });
 }
 
 void TWindowSettings::RememberPort()

@@ -3,6 +3,7 @@
 #include "app/window/frm_main.h"
 
 #include "app/dialogs/dialogs.h"
+#include "app/highlight/highlight_controller.h"
 #include "app/log/log_controller.h"
 #include "app/macros/macro_controller.h"
 #include "app/panel/line_controller.h"

@@ -34,6 +34,7 @@ class THistoryController;
 class TMacroController;
 class TReceiveController;
 class TReplyController;
+class THighlightController;
 class TStatusSink;
 class TWindowGuard;
 class TWindowStatus;
@@ -76,6 +77,7 @@ public:
     THistoryController& History() { return *FHistory; }
     TMacroController& Macros() { return *FMacros; }
     TReplyController& Replies() { return *FReplies; }
+    THighlightController& Highlights() { return *FHighlights; }
     TLineController& Line() { return *FLine; }
     TPlotController& Plot() { return *FPlot; }
     TReceiveController& Receive() { return *FReceive; }
@@ -169,6 +171,7 @@ private:
     std::unique_ptr<THistoryController> FHistory;
     std::unique_ptr<TMacroController> FMacros;
     std::unique_ptr<TReplyController> FReplies;
+    std::unique_ptr<THighlightController> FHighlights;
     std::unique_ptr<TReceiveController> FReceive;
     std::array<QPixmap, 2> ImageList1;
     QMenu* FSystemMenu = nullptr; // owned by the window

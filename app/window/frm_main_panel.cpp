@@ -3,6 +3,8 @@
 #include "app/window/frm_main.h"
 
 #include "app/files/error_text.h"
+#include "app/highlight/highlight_controller.h"
+#include "app/highlight/highlight_section.h"
 #include "app/log/log_controller.h"
 #include "app/macros/macro_controller.h"
 #include "app/macros/macro_section.h"
@@ -58,8 +60,8 @@ void TFrmMain::BuildSidePanel()
     QWidget* previous = ui->BitBtn1;
     for (const char* name : { "btnMore", "cmbFlow", "cbDtr", "cbRts", "btnBreak", "cbReconnect",
              "cbLog", "edLogPath", "btnLogPath", "cbTimestamps", "sePacketGap", "cbShowSent",
-             "seAutoClearRows", "btnPlot", "cbTerminal", "cmbLineEnd", "cbEscapes", "spCharDelay",
-             "spLineDelay", "cmbBackspace", "btnCancelSend" }) {
+             "seAutoClearRows", "btnPlot", "cbTerminal", "cmbHexRows", "cbHexOffsets", "cmbLineEnd",
+             "cbEscapes", "spCharDelay", "spLineDelay", "cmbBackspace", "btnCancelSend" }) {
         QWidget* next = findChild<QWidget*>(QString::fromLatin1(name));
         setTabOrder(previous, next);
         previous = next;
@@ -97,6 +99,11 @@ void TFrmMain::BuildControllers()
     FReplies = std::make_unique<TReplyController>(*FSession, *FSend, *FStatus);
     FSidePanel->AddSection(new TReplySection(*FReplies));
     connect(FEvents.get(), &TPortEvents::Received, FReplies.get(), &TReplyController::Received);
+    FHighlights = std::make_unique<THighlightController>();
+    ui->Memo1->SetHighlighter(&FHighlights->Highlighter());
+    FSidePanel->AddSection(new THighlightSection(*FHighlights));
+    connect(FHighlights.get(), &THighlightController::RulesChanged, ui->Memo1->viewport(),
+        qOverload<>(&QWidget::update));
     FLog = std::make_unique<TLogController>(TLogController::TContext { *FReceiveSection, *FSession,
         *FStatus, FDialogs, *FGuard, this, [this] { return ui->edPath->text(); }, FOptions.Clock });
     // The log and the pane take received blocks through the receive controller, after the

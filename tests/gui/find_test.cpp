@@ -2,6 +2,7 @@
 
 #include "window_fixture.h"
 
+#include "app/receive/receive_controller.h"
 #include "app/receive/receive_view.h"
 
 #include <QAction>
@@ -280,6 +281,6 @@ TEST_F(PaneMenuTest, ShowsTheCtrlShiftShortcutsWhileTerminalModeIsOn)
         return shown;
     };
     EXPECT_EQ(shortcuts(), QStringList({ u"Ctrl+C"_qs, u"Ctrl+F"_qs }));
-    Window().SetTerminal(true);
+    Window().Receive().SetTerminal(true);
     EXPECT_EQ(shortcuts(), QStringList({ u"Ctrl+Shift+C"_qs, u"Ctrl+Shift+F"_qs }));
 }

@@ -158,12 +158,14 @@ TEST_F(PanelTest, NewControlsComeAfterTheBaseOnesInTabOrderAndHaveMnemonics)
     ASSERT_TRUE(WaitFor([&] { return Window().PanelShown(); }));
     // "Cancel" shows only while a file is going out.
     // A rule's Edit and Delete wait for a rule.
-    EXPECT_EQ(TabChain(Ui().BitBtn1, 27),
+    // "Offsets" waits for a hex layout with text.
+    EXPECT_EQ(TabChain(Ui().BitBtn1, 30),
         QStringList({ "BitBtn1", "btnMore", "cmbFlow", "cbDtr", "cbRts", "cbReconnect", "cbLog",
             "edLogPath", "btnLogPath", "cbTimestamps", "sePacketGap", "cbShowSent",
-            "seAutoClearRows", "btnPlot", "cbTerminal", "cmbLineEnd", "cbEscapes", "spCharDelay",
-            "spLineDelay", "cmbBackspace", "btnMacroEdit", "btnMacroImport", "btnMacroExport",
-            "cbReplies", "twReplies", "btnReplyAdd", "btnSwitch" }));
+            "seAutoClearRows", "btnPlot", "cbTerminal", "cmbHexRows", "cmbLineEnd", "cbEscapes",
+            "spCharDelay", "spLineDelay", "cmbBackspace", "btnMacroEdit", "btnMacroImport",
+            "btnMacroExport", "cbReplies", "twReplies", "btnReplyAdd", "twHighlight",
+            "btnHighlightAdd", "btnSwitch" }));
     const struct {
         Qt::Key key;
         const char* name;
@@ -171,7 +173,7 @@ TEST_F(PanelTest, NewControlsComeAfterTheBaseOnesInTabOrderAndHaveMnemonics)
         { Qt::Key_R, "cbReconnect" }, { Qt::Key_G, "cbLog" }, { Qt::Key_I, "cbTimestamps" },
         { Qt::Key_K, "sePacketGap" }, { Qt::Key_W, "cbShowSent" }, { Qt::Key_A, "seAutoClearRows" },
         { Qt::Key_E, "cmbLineEnd" }, { Qt::Key_P, "cbEscapes" }, { Qt::Key_H, "spCharDelay" },
-        { Qt::Key_N, "spLineDelay" }, { Qt::Key_U, "cbReplies" } };
+        { Qt::Key_N, "spLineDelay" }, { Qt::Key_U, "cbReplies" }, { Qt::Key_Y, "cmbHexRows" } };
     for (const auto& m : mnemonics) {
         QTest::keyClick(&Window(), m.key, Qt::AltModifier);
         EXPECT_EQ(FocusName(), QString::fromLatin1(m.name));

@@ -3,6 +3,7 @@
 
 #include "app/dialogs/status_sink.h"
 #include "app/log/log_controller.h"
+#include "app/receive/hex_rows.h"
 #include "app/settings/window_settings.h"
 #include "support/fake_sysfs.h"
 #include "window_fixture.h"
@@ -122,13 +123,15 @@ protected:
                 .arg(Window().Line().Rts())
                 .arg(Window().Reconnect())
                 .arg(Window().PanelShown()),
-            QStringLiteral("log=%1 %2 chosen=%3 stamps=%4 gap=%5 sent=%6 rows=%7")
+            QStringLiteral("log=%1 %2 chosen=%3 stamps=%4 gap=%5 sent=%6 rows=%7 hex rows=%8 %9")
                 .arg(Window().Log().Logging())
                 .arg(Window().Log().LogPath(), Window().Log().ChosenLogPath())
                 .arg(Window().Receive().Timestamps())
                 .arg(Window().Receive().PacketGapMs())
                 .arg(Window().Receive().ShowSent())
-                .arg(Window().Receive().AutoClearRows()),
+                .arg(Window().Receive().AutoClearRows())
+                .arg(Window().Receive().HexRows().Bytes)
+                .arg(Window().Receive().HexRows().Offsets),
         };
     }
 
@@ -203,6 +206,8 @@ TEST_F(SettingsRestore, ChoicesComeBackAtTheNextStart)
     Type(Control<QSpinBox>("sePacketGap"), 35);
     Tick(Control<QCheckBox>("cbShowSent"));
     Type(Control<QSpinBox>("seAutoClearRows"), 4000);
+    Pick(Control<QComboBox>("cmbHexRows"), 2);
+    Tick(Control<QCheckBox>("cbHexOffsets"));
     Pick(Control<QComboBox>("cmbLineEnd"), static_cast<int>(TLineEnd::CRLF));
     Tick(Control<QCheckBox>("cbEscapes"));
     Type(Control<QSpinBox>("spCharDelay"), 15);
