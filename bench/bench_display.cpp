@@ -220,7 +220,9 @@ TRun Measure(const TCase& c, qsizetype bytes)
     QCoreApplication::processEvents();
 
     const QByteArray data = c.Terminal ? AnsiFeed(bytes) : MakeFeed(c.Random, bytes);
-    const qsizetype shownLength = ShownLength(c, data);
+    // Not decoded for terminal mode: the freed decoding would leave room in the heap that the
+    // pane then takes without the process growing, hiding its memory.
+    const qsizetype shownLength = c.Terminal ? 0 : ShownLength(c, data);
     ResetPeakRss();
     const long rssBefore = ProcStatusKb("VmRSS");
     std::atomic<bool> stop = false;
