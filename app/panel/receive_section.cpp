@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPoint>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -68,30 +69,26 @@ void TReceiveSection::AddHexRows()
     auto* grid = static_cast<QGridLayout*>(layout());
     FHexRows = new QComboBox(this);
     FHexRows->setObjectName(QStringLiteral("cmbHexRows"));
-    FHexRows->addItem(QStringLiteral("Wrapped"), 0);
-    for (const int bytes : { 8, 16, 32 })
-        FHexRows->addItem(QStringLiteral("%1 + text").arg(bytes), bytes);
-    FHexRows->addItem(QStringLiteral("Fit + text"), THexRowsChoice::Fit);
-    // It shares its row with "Offsets" in the panel's width.
+    // Each row choice with the text, then with the offsets as well; the data is the row's bytes,
+    // negated past the offsets (Fit is -1, so its offset form is the least).
+    FHexRows->addItem(QStringLiteral("Wrapped"), QPoint());
+    for (const bool offsets : { false, true }) {
+        for (const int bytes : { 8, 16, 32, int(THexRowsChoice::Fit) }) {
+            const QString count
+                = bytes == THexRowsChoice::Fit ? QStringLiteral("Fit") : QString::number(bytes);
+            FHexRows->addItem(
+                count + (offsets ? QStringLiteral(" + offsets") : QStringLiteral(" + text")),
+                QPoint(bytes, offsets));
+        }
+    }
     FHexRows->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     FHexRows->setToolTip(QStringLiteral(
         "Hex display: wrapped at the pane's width, or rows of so many bytes, each followed by "
-        "its bytes as text (\".\" for those that are not printable ASCII)"));
-    FHexOffsets = new QCheckBox(QStringLiteral("Offsets"), this);
-    FHexOffsets->setObjectName(QStringLiteral("cbHexOffsets"));
-    FHexOffsets->setToolTip(QStringLiteral("Rows of hex beside text start with their offset"));
-    FHexOffsets->setEnabled(false);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(4);
-    row->addWidget(FHexRows, 1);
-    row->addWidget(FHexOffsets);
+        "its bytes as text (\".\" for those that are not printable ASCII), with offsets or "
+        "without"));
     grid->addWidget(BuddyLabel(QStringLiteral("Hex la&yout"), FHexRows, this), 7, 0);
-    grid->addLayout(row, 7, 1, 1, 2);
-    connect(FHexRows, &QComboBox::activated, this, [this] {
-        FHexOffsets->setEnabled(HexRows().On());
-        emit HexRowsChosen();
-    });
-    connect(FHexOffsets, &QCheckBox::clicked, this, &TReceiveSection::HexRowsChosen);
+    grid->addWidget(FHexRows, 7, 1, 1, 2);
+    connect(FHexRows, &QComboBox::activated, this, &TReceiveSection::HexRowsChosen);
 }
 
 void TReceiveSection::AddTerminalRow()
@@ -236,13 +233,12 @@ void TReceiveSection::SetTerminal(bool on)
 
 THexRowsChoice TReceiveSection::HexRows() const
 {
-    return { FHexRows->currentData().toInt(), FHexOffsets->isChecked() };
+    const QPoint item = FHexRows->currentData().toPoint();
+    return { item.x(), item.y() != 0 };
 }
 
 void TReceiveSection::SetHexRows(THexRowsChoice choice)
 {
-    const int index = FHexRows->findData(choice.Bytes);
-    FHexRows->setCurrentIndex(std::max(0, index));
-    FHexOffsets->setChecked(choice.Offsets);
-    FHexOffsets->setEnabled(HexRows().On());
+    const QPoint item = choice.On() ? QPoint(choice.Bytes, choice.Offsets) : QPoint();
+    FHexRows->setCurrentIndex(std::max(0, FHexRows->findData(item)));
 }

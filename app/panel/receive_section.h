@@ -67,5 +67,4 @@ private:
     QSpinBox* FAutoClearRows = nullptr;
     QCheckBox* FTerminal = nullptr;
     QComboBox* FHexRows = nullptr;
-    QCheckBox* FHexOffsets = nullptr;
 };

@@ -60,8 +60,8 @@ void TFrmMain::BuildSidePanel()
     QWidget* previous = ui->BitBtn1;
     for (const char* name : { "btnMore", "cmbFlow", "cbDtr", "cbRts", "btnBreak", "cbReconnect",
              "cbLog", "edLogPath", "btnLogPath", "cbTimestamps", "sePacketGap", "cbShowSent",
-             "seAutoClearRows", "btnPlot", "cbTerminal", "cmbHexRows", "cbHexOffsets", "cmbLineEnd",
-             "cbEscapes", "spCharDelay", "spLineDelay", "cmbBackspace", "btnCancelSend" }) {
+             "seAutoClearRows", "btnPlot", "cbTerminal", "cmbHexRows", "cmbLineEnd", "cbEscapes",
+             "spCharDelay", "spLineDelay", "cmbBackspace", "btnCancelSend" }) {
         QWidget* next = findChild<QWidget*>(QString::fromLatin1(name));
         setTabOrder(previous, next);
         previous = next;

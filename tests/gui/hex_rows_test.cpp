@@ -24,8 +24,7 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         Ui().cbRecHex->setChecked(true);
         auto* rows = TFormControls::Find<QComboBox>(Window(), "cmbHexRows");
-        Pick(rows, rows->findData(8));
-        TFormControls::Find<QCheckBox>(Window(), "cbHexOffsets")->click();
+        Pick(rows, rows->findText(u"8 + offsets"_qs));
         ASSERT_EQ(Window().Receive().HexRows(), (THexRowsChoice { 8, true }));
     }
     void Arrive(const QByteArray& bytes)
@@ -77,7 +76,6 @@ TEST_F(HexRowsTest, WrappedIsTheBaseHexDisplay)
     OpenPty(FPty);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_FALSE(Window().Receive().HexRows().On());
-    EXPECT_FALSE(TFormControls::Find<QCheckBox>(Window(), "cbHexOffsets")->isEnabled());
     Ui().cbRecHex->setChecked(true);
     ASSERT_NO_FATAL_FAILURE(Arrive("AB"));
     EXPECT_EQ(Ui().Memo1->PlainText(), u"41 42 "_qs);

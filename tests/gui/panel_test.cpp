@@ -158,7 +158,6 @@ TEST_F(PanelTest, NewControlsComeAfterTheBaseOnesInTabOrderAndHaveMnemonics)
     ASSERT_TRUE(WaitFor([&] { return Window().PanelShown(); }));
     // "Cancel" shows only while a file is going out.
     // A rule's Edit and Delete wait for a rule.
-    // "Offsets" waits for a hex layout with text.
     EXPECT_EQ(TabChain(Ui().BitBtn1, 30),
         QStringList({ "BitBtn1", "btnMore", "cmbFlow", "cbDtr", "cbRts", "cbReconnect", "cbLog",
             "edLogPath", "btnLogPath", "cbTimestamps", "sePacketGap", "cbShowSent",

@@ -207,7 +207,6 @@ TEST_F(SettingsRestore, ChoicesComeBackAtTheNextStart)
     Tick(Control<QCheckBox>("cbShowSent"));
     Type(Control<QSpinBox>("seAutoClearRows"), 4000);
     Pick(Control<QComboBox>("cmbHexRows"), 2);
-    Tick(Control<QCheckBox>("cbHexOffsets"));
     Pick(Control<QComboBox>("cmbLineEnd"), static_cast<int>(TLineEnd::CRLF));
     Tick(Control<QCheckBox>("cbEscapes"));
     Type(Control<QSpinBox>("spCharDelay"), 15);
