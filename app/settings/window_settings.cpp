@@ -10,6 +10,7 @@
 #include "app/panel/receive_section.h"
 #include "app/panel/send_section.h"
 #include "app/plot/plot_controller.h"
+#include "app/ports/port_controller.h"
 #include "app/ports/port_session.h"
 #include "app/receive/receive_controller.h"
 #include "app/replies/reply_controller.h"
@@ -163,7 +164,7 @@ void TWindowSettings::ApplyLine(const TRememberedSettings& start)
     FWindow.Line().SetFlowControl(start.Flow);
     FWindow.Line().SetDtr(start.Dtr);
     FWindow.Line().SetRts(start.Rts);
-    FWindow.SetReconnect(start.Reconnect);
+    FWindow.Port().SetReconnect(start.Reconnect);
 }
 
 void TWindowSettings::TypeBaudRate(const QString& rate)
@@ -287,7 +288,7 @@ void TWindowSettings::FollowChoices()
     Follow(c.gbLine, &TLineSection::RtsClicked,
         [&w](TRememberedSettings& s) { s.Rts = w.Line().Rts(); });
     Follow(c.gbPort, &TPortSection::ReconnectClicked,
-        [&w](TRememberedSettings& s) { s.Reconnect = w.Reconnect(); });
+        [&w](TRememberedSettings& s) { s.Reconnect = w.Port().Reconnect(); });
     FollowReceive();
     Follow(&w.Plot(), &TPlotController::Closed,
         [&w](TRememberedSettings& s) { s.PlotGeometry = w.Plot().Geometry(); });

@@ -67,14 +67,6 @@ void ShowException(TDialogs& dialogs, QWidget* owner, const std::exception& erro
         ErrorBoxText(QString::fromUtf8(error.what())), TMessageIcon::Error, detail);
 }
 
-QString LostStatus(const TComm& comm)
-{
-    QString text = QStringLiteral(" STATUS: COM Port Lost");
-    if (const char* reason = LostReason(comm.CommName(), comm.HangupError()))
-        text += QStringLiteral(": ") + QString::fromUtf8(reason);
-    return text;
-}
-
 TApplication::TApplication(int& argc, char** argv, TDialogs& dialogs)
     : QApplication(argc, argv)
     , FDialogs(dialogs)

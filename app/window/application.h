@@ -8,7 +8,6 @@
 
 #include <exception>
 
-class TComm;
 class TDialogs;
 class QWidget;
 
@@ -21,10 +20,6 @@ QString ApplicationTitle(const QString& executablePath);
 // carries a system error gets the system's reason beneath (and, for a missing permission, who
 // owns the device).
 void ShowException(TDialogs& dialogs, QWidget* owner, const std::exception& error);
-
-// " STATUS: COM Port Lost", with the reason of the last hang-up where the engine has one of its
-// own (a network peer that was cut off).
-QString LostStatus(const TComm& comm);
 
 // Runs `handler`, showing an exception that leaves it in the default error box.
 template <typename F> void Guarded(TDialogs& dialogs, QWidget* owner, F&& handler)

@@ -27,6 +27,7 @@ class QPushButton;
 class TDialogs;
 class TLineController;
 class TPlotController;
+class TPortController;
 class TPortEvents;
 class TPortSession;
 class TSendController;
@@ -38,15 +39,12 @@ class THighlightController;
 class TStatusSink;
 class TWindowGuard;
 class TWindowStatus;
-enum class TPortState;
 class TFindBar;
 class TSendSection;
 class TLineSection;
-class TPortBox;
 class TPortSection;
 class TLogController;
 class TReceiveSection;
-class TReconnectWatch;
 class TSidePanel;
 
 // What the window takes from its surroundings; tests replace each.
@@ -80,6 +78,7 @@ public:
     THighlightController& Highlights() { return *FHighlights; }
     TLineController& Line() { return *FLine; }
     TPlotController& Plot() { return *FPlot; }
+    TPortController& Port() { return *FPort; }
     TReceiveController& Receive() { return *FReceive; }
     QMenu& SystemMenu() { return *FSystemMenu; }
     bool Pinned() const { return OnTop; }
@@ -90,30 +89,20 @@ public:
     // The status line, for what the window's surroundings have to say.
     TStatusSink& Status();
 
-    void FormCreate();
     void BitBtn1Click();
+    // The port row's handlers, as the port controller answers them.
     void btnSwitchClick();
     void ComboBox1Change();
-    void ComboBox2Change();
-    void ComboBox3Change();
-    void ComboBox4Change();
-    void ComboBox5Change();
-    void Comm1RequestHangup();
     void Button8Click();
     void Button9Click();
     void SpeedButton1Click();
     // The system-command handler: default handling first, then the window's own command.
     void WMSysCommand(quint32 command);
 
-    // The side panel and its line and port controls. Setters act as the user's change would:
-    // line settings reach an open port at once.
+    // The side panel. The setter acts as the user's change would.
     bool PanelShown() const { return FPanelShown; }
     void SetPanelShown(bool shown);
-    bool Reconnect() const;
-    void SetReconnect(bool on);
-    bool WaitingForPort() const;
     TSidePanel& SidePanel() { return *FSidePanel; }
-    void btnMoreClick();
     // The receive pane's context menu: Copy, Select All, Find..., Clear, Save Data; owned by the
     // caller.
     QMenu* CreatePaneMenu(QWidget* parent);
@@ -130,32 +119,13 @@ private:
     void ConnectHandlers();
     void BuildSystemMenu();
     void BuildPaneTools();
-    void ShowStatus();
-    // What the status line says of the port when nothing else is to be told.
-    TStatusText PortStatusText() const;
-    void SetStatus(const TStatusText& status);
-    void SessionChanged(TPortState state);
-    void ComboBox2Typed();
-    bool ComboBox2KeyPress(QChar Key);
-    // True when the key must not reach the baud box.
-    bool ComboBox2KeyFilter(const QKeyEvent& key);
-    QString BaudKeys(const QString& text);
     void DefaultSysCommand(quint32 command);
     void PlacePanel2Anchors();
     void UpdateLeastSize();
-    // Runs a handler; an exception that leaves it goes to the default error box.
-    void Guard(const std::function<void()>& handler);
 
-    // Side panel, line and port controls (frm_main_panel.cpp).
+    // The side panel and the controllers (frm_main_panel.cpp).
     void BuildSidePanel();
     void BuildControllers();
-    void ConnectPanelHandlers();
-    void PanelPortOpened();
-    void PanelPortClosed();
-    void StartReconnectWait();
-    bool Reopen(const QString& name);
-    void ShowPortDescription();
-    QString RateText() const;
 
     TDialogs& FDialogs;
     TFrmMainOptions FOptions;
@@ -165,6 +135,7 @@ private:
     std::unique_ptr<TWindowStatus> FStatus;
     std::unique_ptr<TPortEvents> FEvents;
     std::unique_ptr<TPortSession> FSession;
+    std::unique_ptr<TPortController> FPort;
     std::unique_ptr<TLineController> FLine;
     std::unique_ptr<TSendController> FSend;
     std::unique_ptr<TPlotController> FPlot;
@@ -176,7 +147,6 @@ private:
     std::array<QPixmap, 2> ImageList1;
     QMenu* FSystemMenu = nullptr; // owned by the window
     TFindBar* FFindBar = nullptr; // owned by the receive pane
-    bool FBaudTyping = false;
 
     // From the form file, before any resize: what the bottom row keeps as it grows.
     QSize FBaseClient;
@@ -190,9 +160,6 @@ private:
     TReceiveSection* FReceiveSection = nullptr;
     std::unique_ptr<TLogController> FLog;
     TSendSection* FSendSection = nullptr;
-    std::unique_ptr<TPortBox> FPortBox;
-    std::unique_ptr<TReconnectWatch> FReconnect;
-    TPortIdentity FPortIdentity;
     bool FPanelShown = false;
 
     bool OnTop = false;

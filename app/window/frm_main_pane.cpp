@@ -6,6 +6,7 @@
 #include "app/receive/find_bar.h"
 #include "app/receive/pane_menu.h"
 #include "app/receive/receive_controller.h"
+#include "app/window/application.h"
 #include "ui_frm_main.h"
 
 #include <QMenu>
@@ -26,6 +27,6 @@ QMenu* TFrmMain::CreatePaneMenu(QWidget* parent)
 {
     return ::CreatePaneMenu(*ui->Memo1, parent,
         { [this] { FFindBar->Open(); }, [this] { FReceive->Clear(); },
-            [this] { Guard([this] { Button8Click(); }); }, [this] { FPlot->Open(); },
+            (*FGuard)([this] { Button8Click(); }), [this] { FPlot->Open(); },
             FReceive->Terminal() });
 }

@@ -1,8 +1,7 @@
-// The side panel: showing and hiding it, its line and port controls, and reopening a lost port.
+// The side panel: building, showing and hiding it, and the controllers that drive its sections.
 
 #include "app/window/frm_main.h"
 
-#include "app/files/error_text.h"
 #include "app/highlight/highlight_controller.h"
 #include "app/highlight/highlight_section.h"
 #include "app/log/log_controller.h"
@@ -15,10 +14,9 @@
 #include "app/panel/send_section.h"
 #include "app/panel/side_panel.h"
 #include "app/plot/plot_controller.h"
-#include "app/ports/port_box.h"
+#include "app/ports/port_controller.h"
 #include "app/ports/port_events.h"
 #include "app/ports/port_session.h"
-#include "app/ports/reconnect_watch.h"
 #include "app/receive/find_bar.h"
 #include "app/receive/receive_controller.h"
 #include "app/replies/reply_controller.h"
@@ -30,9 +28,6 @@
 #include "ui_frm_main.h"
 
 #include <QAction>
-#include <QLineEdit>
-
-#include <algorithm>
 
 namespace {
 
@@ -68,19 +63,6 @@ void TFrmMain::BuildSidePanel()
     }
     PlacePanel2Anchors();
     BuildControllers();
-
-    FPortBox = std::make_unique<TPortBox>(*ui->ComboBox1, FOptions.SysfsRoot, FOptions.PortWatchMs);
-    FPortBox->SetWatching(true);
-    FReconnect = std::make_unique<TReconnectWatch>(
-        FOptions.SysfsRoot, FOptions.ReconnectCheckMs,
-        [this](const QString& name) { return Reopen(name); }, *FSession);
-    connect(FReconnect.get(), &TReconnectWatch::Retrying, this, [this](int ms) {
-        SetStatus(LostStatus(comm1) + QStringLiteral(", trying again in %1 s").arg(ms / 1000));
-    });
-    ui->ComboBox5->setItemData(1,
-        QStringLiteral(
-            "Linux sends 2 stop bits for 1.5, except at 5 data bits, where it sends 1.5"),
-        Qt::ToolTipRole);
 }
 
 // Every port event goes to its listeners from here.
@@ -120,8 +102,15 @@ void TFrmMain::BuildControllers()
             [this] { FFindBar->Open(); }, [this] { ui->Memo2->setFocus(); },
             [this](const QByteArray& bytes) { FSend->SendBytes(bytes, true); } });
     connect(FSend.get(), &TSendController::Sent, FReceive.get(), &TReceiveController::EchoSent);
-    connect(FSession.get(), &TPortSession::StateChanged, this, &TFrmMain::SessionChanged);
-    connect(FEvents.get(), &TPortEvents::Opened, FSession.get(), &TPortSession::Finish);
+    // The port row answers a change of state after the other controllers, so the status line
+    // ends on the port's state.
+    FPort = std::make_unique<TPortController>(comm1, *FSession, *FEvents,
+        TPortWidgets { *ui->ComboBox1, *ui->ComboBox2, *ui->ComboBox3, *ui->ComboBox4,
+            *ui->ComboBox5, *ui->btnSwitch, *ui->ImageOff, *ui->ImageOn, *FPortSection },
+        TPortPlaces { FOptions.SysfsRoot, FOptions.ByIdFolder, FOptions.PortWatchMs,
+            FOptions.ReconnectCheckMs },
+        FDialogs, *FGuard, *FStatus, *this);
+    connect(FPort.get(), &TPortController::Opened, FLog.get(), &TLogController::PortOpened);
     connect(FSession.get(), &TPortSession::OpenFailed, this,
         [this](const ECommsError& failure, bool retry) {
             if (!retry)
@@ -132,28 +121,9 @@ void TFrmMain::BuildControllers()
     connect(
         FEvents.get(), &TPortEvents::LineErrors, FLine.get(), &TLineController::CountLineErrors);
     connect(FEvents.get(), &TPortEvents::ModemChanged, FLine.get(), &TLineController::ModemChanged);
-    connect(FEvents.get(), &TPortEvents::HangUp, this, &TFrmMain::Comm1RequestHangup);
     connect(FEvents.get(), &TPortEvents::SendDrained, FSend.get(), &TSendController::Drained);
     FPlot = std::make_unique<TPlotController>(*FEvents, *FSession, FDialogs, *this);
     connect(FReceiveSection, &TReceiveSection::PlotClicked, FPlot.get(), &TPlotController::Open);
-}
-
-void TFrmMain::ConnectPanelHandlers()
-{
-    auto guarded = [this](void (TFrmMain::*handler)()) {
-        return [this, handler] { Guard([&] { (this->*handler)(); }); };
-    };
-    connect(btnMore, &QPushButton::clicked, this, guarded(&TFrmMain::btnMoreClick));
-    connect(FPortSection, &TPortSection::ReconnectClicked, this,
-        [this] { SetReconnect(FPortSection->Reconnect()); });
-    // A typed name is taken at every keystroke, as a picked one is.
-    connect(ui->ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this] { ComboBox1Change(); });
-    connect(FPortBox.get(), &TPortBox::CurrentChangedByList, this, [this] { ComboBox1Change(); });
-}
-
-void TFrmMain::btnMoreClick()
-{
-    SetPanelShown(!FPanelShown);
 }
 
 void TFrmMain::SetPanelShown(bool shown)
@@ -174,82 +144,4 @@ void TFrmMain::SetPanelShown(bool shown)
     btnMore->setText(shown ? HidePanelCaption : ShowPanelCaption);
     FPanelAction->setText(shown ? QStringLiteral("\u00AB &Less") : QStringLiteral("M&ore \u00BB"));
     FLine->SetLampsShown(shown);
-}
-
-bool TFrmMain::Reconnect() const
-{
-    return FPortSection->Reconnect();
-}
-
-void TFrmMain::SetReconnect(bool on)
-{
-    FPortSection->SetReconnect(on);
-    if (!on && FReconnect->Waiting()) {
-        FReconnect->Cancel();
-        FPortBox->SetKeepCurrent(false);
-        SetStatus(QStringLiteral(" STATUS: COM Port Lost"));
-    }
-}
-
-bool TFrmMain::WaitingForPort() const
-{
-    return FReconnect->Waiting();
-}
-
-void TFrmMain::PanelPortOpened()
-{
-    FReconnect->Cancel();
-    FPortBox->SetKeepCurrent(false);
-    FPortBox->SetWatching(false);
-    FPortIdentity = IdentifyPort(
-        QString::fromStdString(comm1.CommName()), FOptions.SysfsRoot, FOptions.ByIdFolder);
-    FPortSection->ShowDriverRate(comm1.BaudRate(), comm1.AppliedBaudRate());
-}
-
-void TFrmMain::PanelPortClosed()
-{
-    FPortBox->SetWatching(true);
-    FPortSection->ShowDriverRate(0, 0);
-}
-
-void TFrmMain::StartReconnectWait()
-{
-    FPortBox->SetKeepCurrent(true);
-    // A network name's wait says when it tries next, over this.
-    SetStatus(LostStatus(comm1) + QStringLiteral(", waiting for it to return"));
-    FReconnect->Start(FPortIdentity);
-}
-
-// Reopens the lost port under `name` with the settings in force; false leaves it to the next try.
-bool TFrmMain::Reopen(const QString& name)
-{
-    if (FSession->IsOpen())
-        return true;
-    const int index = ui->ComboBox1->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index >= 0)
-        ui->ComboBox1->setCurrentIndex(index);
-    else
-        ui->ComboBox1->setEditText(name);
-    ComboBox1Change();
-    try {
-        FSession->Open(true);
-    } catch (const ECommsError&) {
-        return false;
-    }
-    ShowStatus();
-    return true;
-}
-
-void TFrmMain::ShowPortDescription()
-{
-    FPortSection->ShowDescription(FPortBox->DescriptionOf(ui->ComboBox1->currentText()));
-}
-
-QString TFrmMain::RateText() const
-{
-    QString rate = QString::number(comm1.BaudRate());
-    const uint32_t applied = comm1.AppliedBaudRate();
-    if (applied != 0 && applied != comm1.BaudRate())
-        rate += QStringLiteral(" (driver set %1)").arg(applied);
-    return rate;
 }

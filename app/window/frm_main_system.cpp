@@ -41,7 +41,7 @@ void TFrmMain::BuildSystemMenu()
     // Shows or hides the side panel, as the "More" button does.
     FPanelAction = FSystemMenu->addAction(QStringLiteral("M&ore \u00BB"));
     FPanelAction->setObjectName(QStringLiteral("actPanel"));
-    connect(FPanelAction, &QAction::triggered, this, [this] { btnMoreClick(); });
+    connect(FPanelAction, &QAction::triggered, this, [this] { SetPanelShown(!FPanelShown); });
     FSystemMenu->addSeparator();
     QAction* about = FSystemMenu->addAction(QStringLiteral("About"));
     connect(about, &QAction::triggered, this, [this] { WMSysCommand(SC_ABOUT); });

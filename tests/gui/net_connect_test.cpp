@@ -186,7 +186,7 @@ TEST_F(NetConnectTest, ReconnectingToANetworkNameBacksOffAndSaysWhen)
 {
     auto peer = std::make_unique<TComPortPeer>();
     MakeNetWindow();
-    ASSERT_TRUE(Window().Reconnect()) << "on by default";
+    ASSERT_TRUE(Window().Port().Reconnect()) << "on by default";
     PickName(QString::fromStdString(peer->Name()));
     ClickSwitch();
     ASSERT_TRUE(WaitFor([&] { return Window().Session().IsOpen(); }));
@@ -198,11 +198,11 @@ TEST_F(NetConnectTest, ReconnectingToANetworkNameBacksOffAndSaysWhen)
             = QStringLiteral(" STATUS: COM Port Lost, trying again in %1 s").arg(seconds);
         ASSERT_TRUE(WaitFor([&] { return Status() == expected; })) << Status().toStdString();
     }
-    EXPECT_TRUE(Window().WaitingForPort());
+    EXPECT_TRUE(Window().Port().WaitingForPort());
     ClickSwitch(); // ends the wait, and opens anew: the refusal is said
     ASSERT_TRUE(WaitFor([&] { return !FDialogs.Boxes.empty(); }));
     EXPECT_EQ(FDialogs.Boxes[0].Detail, QStringLiteral("Connection refused"));
-    EXPECT_FALSE(Window().WaitingForPort());
+    EXPECT_FALSE(Window().Port().WaitingForPort());
     EXPECT_LT(meter.LongestMs(), StallBoundMs);
 }
 
@@ -233,7 +233,7 @@ TEST_F(NetConnectTest, APeerFloodingRequestsWithoutReadingIsCutOffWithTheReason)
                                                    "answers")))
         << Status().toStdString();
     EXPECT_LT(meter.LongestMs(), StallBoundMs);
-    Window().SetReconnect(false);
+    Window().Port().SetReconnect(false);
     peer.Close();
     flood.join();
 }

@@ -152,7 +152,8 @@ TEST_F(WindowTest, TimerFollowsAutoSendAtEachTransition)
 TEST_F(WindowTest, VanishedDeviceClosesThePortAndSaysSo)
 {
     MakeWindow();
-    Window().SetReconnect(false); // with it, the window waits for the device (panel_port_test)
+    Window().Port().SetReconnect(
+        false); // with it, the window waits for the device (panel_port_test)
     TPtyMaster pty;
     OpenPty(pty);
     if (::testing::Test::HasFatalFailure())

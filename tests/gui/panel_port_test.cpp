@@ -197,14 +197,14 @@ TEST_F(ReconnectTest, ALostPseudoTerminalIsReopenedWithItsSettingsWhenItReturns)
     Unplug(*first);
     ASSERT_TRUE(WaitFor([&] { return !IsOpen(); }));
     EXPECT_EQ(Status(), Waiting());
-    EXPECT_TRUE(Window().WaitingForPort());
+    EXPECT_TRUE(Window().Port().WaitingForPort());
     EXPECT_EQ(Ui().ComboBox1->currentText(), Link()) << "the box keeps the lost port";
 
     TPtyPair second;
     Plug(second);
     ASSERT_TRUE(WaitFor([&] { return IsOpen(); }));
     EXPECT_EQ(Status(), QStringLiteral(" STATUS: %1 Opened 57600 None 8 2").arg(Link()));
-    EXPECT_FALSE(Window().WaitingForPort());
+    EXPECT_FALSE(Window().Port().WaitingForPort());
     const TPtyLine line = ReadPtyLine(second.Master());
     EXPECT_EQ(line.OutputSpeed, 57600u);
     EXPECT_EQ(line.IFlag & (IXON | IXOFF), 0u);
@@ -261,11 +261,11 @@ TEST_F(ReconnectTest, OpenCloseOrUncheckingReconnectEndsTheWait)
     ASSERT_TRUE(IsOpen());
     Unplug(first);
     ASSERT_TRUE(WaitFor([&] { return !IsOpen(); }));
-    ASSERT_TRUE(Window().WaitingForPort());
+    ASSERT_TRUE(Window().Port().WaitingForPort());
 
     // "Open COM" while the device is still away: the usual failure, and no more waiting.
     QTest::mouseClick(Ui().btnSwitch, Qt::LeftButton);
-    EXPECT_FALSE(Window().WaitingForPort());
+    EXPECT_FALSE(Window().Port().WaitingForPort());
     ASSERT_EQ(FDialogs.Boxes.size(), 1u);
     EXPECT_EQ(FDialogs.Boxes[0].Text, QStringLiteral("Error opening serial port."));
     EXPECT_EQ(Status(), QStringLiteral(" STATUS: COM Port Lost"));
@@ -276,10 +276,10 @@ TEST_F(ReconnectTest, OpenCloseOrUncheckingReconnectEndsTheWait)
     ASSERT_TRUE(IsOpen());
     Unplug(second);
     ASSERT_TRUE(WaitFor([&] { return !IsOpen(); }));
-    ASSERT_TRUE(Window().WaitingForPort());
+    ASSERT_TRUE(Window().Port().WaitingForPort());
     QCheckBox* reconnect = Find<QCheckBox>("cbReconnect");
     QTest::mouseClick(reconnect, Qt::LeftButton, {}, QPoint(6, reconnect->height() / 2));
-    EXPECT_FALSE(Window().Reconnect());
-    EXPECT_FALSE(Window().WaitingForPort());
+    EXPECT_FALSE(Window().Port().Reconnect());
+    EXPECT_FALSE(Window().Port().WaitingForPort());
     EXPECT_EQ(Status(), QStringLiteral(" STATUS: COM Port Lost"));
 }

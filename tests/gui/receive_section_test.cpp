@@ -122,7 +122,7 @@ TEST_F(ReceiveSectionTest, EverythingIsOffAtFirst)
 TEST_F(ReceiveSectionTest, LogEqualsWhatWasSentThroughAFloodStopShowHexClearAndAHangUp)
 {
     Make();
-    Window().SetReconnect(false);
+    Window().Port().SetReconnect(false);
     FNow = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
     ASSERT_NO_FATAL_FAILURE(Tick("cbLog"));
     const QString path = FHome.path() + QStringLiteral("/COMRec/Log-260102-030405.txt");

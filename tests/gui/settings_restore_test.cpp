@@ -121,7 +121,7 @@ protected:
                 .arg(static_cast<int>(Window().Line().FlowControl()))
                 .arg(Window().Line().Dtr())
                 .arg(Window().Line().Rts())
-                .arg(Window().Reconnect())
+                .arg(Window().Port().Reconnect())
                 .arg(Window().PanelShown()),
             QStringLiteral("log=%1 %2 chosen=%3 stamps=%4 gap=%5 sent=%6 rows=%7 hex rows=%8 %9")
                 .arg(Window().Log().Logging())
@@ -233,7 +233,7 @@ TEST_F(SettingsRestore, ChoicesComeBackAtTheNextStart)
     EXPECT_EQ(Window().Line().FlowControl(), TFlowControl::RtsCts);
     EXPECT_TRUE(Window().Comm1().Outx_CtsFlow());
     EXPECT_EQ(Window().Comm1().DtrControl(), TDtrControl::DtrDisable);
-    EXPECT_FALSE(Window().Reconnect());
+    EXPECT_FALSE(Window().Port().Reconnect());
     EXPECT_TRUE(Window().PanelShown());
     EXPECT_TRUE(Control<QWidget>("SidePanel")->isVisible());
     EXPECT_TRUE(FDialogs.Boxes.empty());

@@ -4,6 +4,7 @@
 
 #include "app/dialogs/dialogs.h"
 #include "app/panel/line_controller.h"
+#include "app/ports/port_controller.h"
 #include "app/ports/port_events.h"
 #include "app/ports/port_session.h"
 #include "app/receive/receive_controller.h"
