@@ -1,6 +1,7 @@
 #include "app/panel/receive_section.h"
 
 #include "app/receive/receive_view.h"
+#include "app/settings/line_limits.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -49,7 +50,8 @@ TReceiveSection::TReceiveSection(QWidget* parent)
     AddLogRows();
     AddStampRows();
     AddEchoRow();
-    FAutoClearRows = NumberBox("seAutoClearRows", 10, 1000000, DefaultAutoClearRows, this);
+    FAutoClearRows = NumberBox(
+        "seAutoClearRows", LeastAutoClearRows, MostAutoClearRows, DefaultAutoClearRows, this);
     FAutoClearRows->setSuffix(QStringLiteral(" rows"));
     FAutoClearRows->setToolTip(QStringLiteral("With Auto Clear on, the pane empties past this"));
     grid->addWidget(BuddyLabel(QStringLiteral("Auto Clear &at"), FAutoClearRows, this), 5, 0);
@@ -130,7 +132,8 @@ void TReceiveSection::AddStampRows()
     FTimestamps->setObjectName(QStringLiteral("cbTimestamps"));
     FTimestamps->setToolTip(QStringLiteral("Each line, or each packet in hex, starts with the "
                                            "time it was read"));
-    FPacketGap = NumberBox("sePacketGap", 1, 10000, DefaultPacketGapMs, this);
+    FPacketGap
+        = NumberBox("sePacketGap", LeastPacketGapMs, MostPacketGapMs, DefaultPacketGapMs, this);
     FPacketGap->setSuffix(QStringLiteral(" ms"));
     FPacketGap->setToolTip(
         QStringLiteral("In hex, bytes after a longer pause start a new stamped row"));

@@ -16,9 +16,6 @@ class QSpinBox;
 class TReceiveSection : public QGroupBox {
     Q_OBJECT
 public:
-    static constexpr int DefaultPacketGapMs = 20;
-    static constexpr int DefaultAutoClearRows = 50;
-
     explicit TReceiveSection(QWidget* parent = nullptr);
 
     bool Logging() const;

@@ -1,5 +1,7 @@
 #include "app/panel/send_section.h"
 
+#include "app/settings/line_limits.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -82,7 +84,7 @@ QSpinBox* TSendSection::DelayBox(const char* name, const QString& toolTip)
 {
     auto* box = new QSpinBox(this);
     box->setObjectName(QString::fromLatin1(name));
-    box->setRange(0, MaxDelayMs);
+    box->setRange(0, MostDelayMs);
     box->setSuffix(QStringLiteral(" ms"));
     box->setToolTip(toolTip + QStringLiteral("; 0: as fast as the line takes it"));
     return box;

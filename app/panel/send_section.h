@@ -18,8 +18,6 @@ class QSpinBox;
 class TSendSection : public QGroupBox {
     Q_OBJECT
 public:
-    static constexpr int MaxDelayMs = 10000;
-
     explicit TSendSection(QWidget* parent = nullptr);
 
     TLineEnd LineEnd() const;

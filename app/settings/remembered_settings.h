@@ -82,9 +82,11 @@ struct TBytesRule {
     X(bool, Logging, "receive/log", false, TFlagRule())                                            \
     X(QString, LogFile, "receive/logFile", QString(), TTextRule())                                 \
     X(bool, Timestamps, "receive/timestamps", false, TFlagRule())                                  \
-    X(int, PacketGapMs, "receive/packetGapMs", 20, RangeRule(1, 10000))                            \
+    X(int, PacketGapMs, "receive/packetGapMs", DefaultPacketGapMs,                                 \
+        RangeRule(LeastPacketGapMs, MostPacketGapMs))                                              \
     X(bool, ShowSent, "receive/showSent", false, TFlagRule())                                      \
-    X(int, AutoClearRows, "receive/autoClearRows", 50, RangeRule(10, 1000000))                     \
+    X(int, AutoClearRows, "receive/autoClearRows", DefaultAutoClearRows,                           \
+        RangeRule(LeastAutoClearRows, MostAutoClearRows))                                          \
     X(bool, Terminal, "receive/terminal", false, TFlagRule())                                      \
     X(int, HexRows, "receive/hexRows", 0, RangeRule(-1, 32))                                       \
     X(bool, HexOffsets, "receive/hexOffsets", false, TFlagRule())                                  \
@@ -93,8 +95,8 @@ struct TBytesRule {
     X(int, AutoSendInterval, "send/interval", 1000, RangeRule(1, 100000000))                       \
     X(TLineEnd, LineEnd, "send/lineEnd", TLineEnd::None, WordRule(LineEndWords()))                 \
     X(bool, Escapes, "send/escapes", false, TFlagRule())                                           \
-    X(int, CharDelay, "send/charDelay", 0, RangeRule(0, 10000))                                    \
-    X(int, LineDelay, "send/lineDelay", 0, RangeRule(0, 10000))                                    \
+    X(int, CharDelay, "send/charDelay", 0, RangeRule(0, MostDelayMs))                              \
+    X(int, LineDelay, "send/lineDelay", 0, RangeRule(0, MostDelayMs))                              \
     X(bool, BackspaceDel, "send/backspaceDel", true, TFlagRule())                                  \
     X(QString, MacroFile, "macros/file", QString(), TTextRule())                                   \
     X(bool, PanelShown, "window/panelShown", false, TFlagRule())                                   \
