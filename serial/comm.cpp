@@ -1,6 +1,7 @@
 #include "serial/comm.h"
 
 #include "serial/close_event.h"
+#include "serial/comm_faults.h"
 #include "serial/platform/data_block.h"
 #include "serial/read_thread.h"
 #include "serial/receive_block.h"
@@ -12,8 +13,13 @@
 
 namespace {
 
+bool ThreadCreationFails(const TCommEnvironment& environment, const char* which)
+{
+    const TCommFaults* faults = environment.Faults.get();
+    return faults && faults->FailThreadCreation && faults->FailThreadCreation(which);
+}
+
 constexpr uint32_t PURGE_ALL = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
-constexpr uint32_t StopWaitMs = 10000;
 
 uint32_t DtrControlBits(TDtrControl value)
 {
@@ -61,8 +67,6 @@ TComm::TComm(TCommEnvironment environment)
 {
     if (!FEnvironment.OpenDevice)
         FEnvironment.OpenDevice = OpenCommDevice;
-    if (!FEnvironment.CreateCloseEvent)
-        FEnvironment.CreateCloseEvent = CreateCloseEvent;
     // A thread whose post was refused must still be able to report that it ends: one place
     // each for the reader's and the writer's hang-up.
     FHWnd.Reserve(CWM_HANGUP, 2);
@@ -331,7 +335,9 @@ void TComm::FinishStart(uintptr_t number)
 
 void TComm::StartThreads()
 {
-    hCloseEvent = FEnvironment.CreateCloseEvent();
+    const TCommFaults* faults = FEnvironment.Faults.get();
+    hCloseEvent
+        = faults && faults->CreateCloseEvent ? faults->CreateCloseEvent() : CreateCloseEvent();
     if (hCloseEvent < 0)
         FailStart("eventfd", "Unable to create event", errno);
     CreateReadThread();
@@ -343,7 +349,7 @@ void TComm::StartThreads()
 void TComm::CreateReadThread()
 {
     try {
-        if (FEnvironment.FailThreadCreation && FEnvironment.FailThreadCreation("read"))
+        if (ThreadCreationFails(FEnvironment, "read"))
             throw std::system_error(EAGAIN, std::generic_category(), "read thread");
         ReadThread = std::make_unique<TReadThread>();
     } catch (const std::exception&) {
@@ -359,7 +365,7 @@ void TComm::CreateReadThread()
 void TComm::CreateWriteThread()
 {
     try {
-        if (FEnvironment.FailThreadCreation && FEnvironment.FailThreadCreation("write"))
+        if (ThreadCreationFails(FEnvironment, "write"))
             throw std::system_error(EAGAIN, std::generic_category(), "write thread");
         WriteThread = std::make_unique<TWriteThread>(FEnvironment.WriterQueueLimit);
     } catch (const std::exception&) {
@@ -430,8 +436,8 @@ void TComm::StopReadThread()
         return;
     SetCloseEvent();
     FDevice->Purge(PURGE_RXABORT | PURGE_RXCLEAR);
-    if (!ReadThread->WaitFor(StopWaitMs))
-        ReadThread->Terminate();
+    // Every wait of the port threads includes the close event: they end at once, and the
+    // destructor joins.
     ReadThread.reset();
 }
 
@@ -442,8 +448,6 @@ void TComm::StopWriteThread()
     SetCloseEvent();
     FDevice->Purge(PURGE_TXABORT | PURGE_TXCLEAR);
     FSendDataEmpty = true;
-    if (!WriteThread->WaitFor(StopWaitMs))
-        WriteThread->Terminate();
     WriteThread.reset();
 }
 

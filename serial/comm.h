@@ -67,6 +67,8 @@ using TSettingsEvent = std::function<void(TComm& Sender, int Error, uint32_t Unc
 
 // What the component needs from the system, replaceable so tests can run it over a fake
 // device and make each step of StartComm fail.
+struct TCommFaults;
+
 struct TCommEnvironment {
     // Opens the named port (a tty or a network name); null with `error` (errno) set on failure.
     std::function<std::unique_ptr<TCommDevice>(const std::string& name, int& error)> OpenDevice
@@ -75,10 +77,8 @@ struct TCommEnvironment {
     // OpenSlowDevice on a worker thread.
     std::function<bool(const std::string& name)> OpensSlowly = IsNetworkName;
     TSlowOpen OpenSlowDevice = OpenNetworkPort;
-    // Makes the close event (an eventfd); -1 with errno on failure.
-    std::function<int()> CreateCloseEvent;
-    // Asked before each thread is made ("read", "write"); true makes that creation fail.
-    std::function<bool(const char* which)> FailThreadCreation;
+    // Faults the tests make in StartComm's steps (serial/comm_faults.h); none by default.
+    std::shared_ptr<const TCommFaults> Faults;
     size_t WindowQueueLimit = TMessageQueue::DefaultLimit;
     size_t WriterQueueLimit = TMessageQueue::DefaultLimit;
     TQueueWater WindowWater = {};
@@ -208,11 +208,12 @@ public:
     TOpenedEvent OnOpened;
     TSettingsEvent OnSettingsConfirmed;
 
-    // The device block ApplyCommState builds from the properties (exposed for checking).
+private:
+    friend struct TCommProbe; // the tests' view of what is built (serial/comm_faults.h)
+
+    // The device block ApplyCommState builds from the properties.
     TDCB BuildCommState(const TDCB& read) const;
     TCommTimeouts BuildCommTimeouts() const;
-
-private:
     void ApplyCommState();
     void ApplyCommTimeouts();
     template <typename T> void SetLineSetting(T& field, T value);

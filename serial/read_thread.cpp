@@ -92,7 +92,7 @@ bool TReadThread::ReadDevice(TReadTimer& timer)
         FLastReadAt = TWallClock::now();
         if (before == 0)
             FFirstReadAt = FLastReadAt;
-        FHave += Keep(FInputBuffer.data() + FHave, static_cast<size_t>(got));
+        FHave += DropNullsAndDecodeMarks(FInputBuffer.data() + FHave, static_cast<size_t>(got));
         if (InHand() != before)
             timer.ByteArrived(TClock::now());
         return true;
@@ -107,7 +107,7 @@ bool TReadThread::ReadDevice(TReadTimer& timer)
 
 // The device knows nothing of dropping zero bytes, and may mark line errors in-band: the
 // reader does both. Returns how many data bytes are left at `data`.
-size_t TReadThread::Keep(uint8_t* data, size_t count)
+size_t TReadThread::DropNullsAndDecodeMarks(uint8_t* data, size_t count)
 {
     const bool dropNull = hCommFile->IgnoreNull();
     if (!hCommFile->MarksLineErrors() && !FDecoder.Midway()) {

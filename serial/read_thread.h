@@ -61,7 +61,7 @@ private:
     bool SetupReadEvent();
     bool ReadUnderTimeouts(TReadTimer& timer);
     bool ReadDevice(TReadTimer& timer);
-    size_t Keep(uint8_t* data, size_t count);
+    size_t DropNullsAndDecodeMarks(uint8_t* data, size_t count);
     void AddErrorWordMarks(uint32_t errors);
     // Bytes or marks in hand: what makes a read more than empty.
     size_t InHand() const { return FHave + FMarks.size(); }

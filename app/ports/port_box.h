@@ -32,7 +32,6 @@ public:
     // the first port is chosen.
     void Refresh();
     void SetWatching(bool on);
-    bool Watching() const { return FTimer.isActive(); }
     // Keeps the current text through refreshes (a lost port being waited for).
     void SetKeepCurrent(bool keep) { FKeepCurrent = keep; }
     // The description of a listed port, looked up through links; empty when unknown.

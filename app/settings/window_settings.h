@@ -44,8 +44,6 @@ public:
     void Apply(const TCommandLine& commandLine = {});
     // True when Apply gave the window its remembered place and size.
     bool GeometryRestored() const { return FGeometryRestored; }
-    // What will be written: the file's values and the user's choices since.
-    const TRememberedSettings& Remembered() const { return FRemembered; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -32,10 +32,6 @@ public:
     // the input), commands appended to `events`. Returns the count of data bytes.
     size_t Feed(const uint8_t* in, size_t n, uint8_t* out, std::vector<TTelnetEvent>& events);
 
-    // Whether the peer sends in BINARY mode (RFC 856), as its WILL/WONT BINARY said; outside
-    // it, CR NUL stands for a bare CR.
-    bool PeerBinary() const { return FPeerBinary; }
-
 private:
     enum class TState : uint8_t { Data, AfterCr, Iac, Option, SbOption, SbData, SbIac };
 
@@ -45,6 +41,8 @@ private:
     void EndSubnegotiation(std::vector<TTelnetEvent>& events);
 
     TState FState = TState::Data;
+    // Whether the peer sends in BINARY mode (RFC 856), as its WILL/WONT BINARY said; outside
+    // it, CR NUL stands for a bare CR.
     bool FPeerBinary = false;
     TTelnetEvent FPending;
 };

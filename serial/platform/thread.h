@@ -6,7 +6,6 @@
 // derived members the body may still be using are already gone. Resume, SetPriority, WaitFor
 // and WaitForEnd are called by the owning thread.
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -26,8 +25,6 @@ public:
     void Resume();
     // Best effort: failures (no privilege to raise a priority) are ignored.
     void SetPriority(TThreadPriority priority);
-    // Only sets a flag: the port threads end through the close event and never look at it.
-    void Terminate() { FTerminated = true; }
     // Waits at most `timeoutMs` for the body to end; true when it has ended (or never started).
     bool WaitFor(uint32_t timeoutMs);
     // Waits without a limit and joins.
@@ -48,5 +45,4 @@ private:
     TThreadPriority FPriority = TThreadPriority::Normal;
     pid_t FTid = 0; // the running thread's id, for setpriority
     int FBaseNice = 0; // the nice value the thread started with
-    std::atomic<bool> FTerminated = false;
 };

@@ -4,6 +4,7 @@
 #include "fakes/fake_device.h"
 #include "fakes/pty_pair.h"
 #include "serial/comm.h"
+#include "serial/comm_faults.h"
 #include "serial/comm_test_support.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ TEST(CommSettings, InitialValuesBuildTheDefaultBlock)
     read.EvtChar = 0x7E;
     read.wReserved1 = 9;
     read.Flags = 0xFFFFFFFFu; // nothing of the flag word read survives
-    TDCB dcb = comm.BuildCommState(read);
+    TDCB dcb = TCommProbe::CommState(comm, read);
     EXPECT_EQ(dcb.Flags, 0x1391u);
     EXPECT_EQ(dcb.BaudRate, 9600u);
     EXPECT_EQ(dcb.ByteSize, 8);
@@ -41,7 +42,7 @@ TEST(CommSettings, InitialValuesBuildTheDefaultBlock)
     EXPECT_EQ(dcb.EvtChar, 0x7E);
     EXPECT_EQ(dcb.wReserved1, 9);
 
-    TCommTimeouts t = comm.BuildCommTimeouts();
+    TCommTimeouts t = TCommProbe::CommTimeouts(comm);
     EXPECT_EQ(t.ReadIntervalTimeout, 100u);
     EXPECT_EQ(t.ReadTotalTimeoutMultiplier, 0u);
     EXPECT_EQ(t.ReadTotalTimeoutConstant, 0u);
@@ -123,7 +124,7 @@ TEST(CommSettings, EachPropertyLandsInItsMember)
     for (const TStateCase& c : cases) {
         TComm comm;
         c.Set(comm);
-        EXPECT_TRUE(c.Holds(comm.BuildCommState(TDCB {}))) << c.Name;
+        EXPECT_TRUE(c.Holds(TCommProbe::CommState(comm, TDCB {}))) << c.Name;
     }
 }
 

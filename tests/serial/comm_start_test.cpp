@@ -5,6 +5,7 @@
 #include "fakes/pty_pair.h"
 #include "serial/close_event.h"
 #include "serial/comm.h"
+#include "serial/comm_faults.h"
 #include "serial/comm_test_support.h"
 
 #include <gtest/gtest.h>
@@ -54,27 +55,33 @@ TEST(CommStart, EachFailingStepRaisesItsMessageAndLeavesThePortClosedAndReusable
         { "Unable to create event",
             [](TFakeControl&, TCommEnvironment& e) {
                 auto fail = std::make_shared<bool>(true);
-                e.CreateCloseEvent = [fail]() -> int {
+                auto faults = std::make_shared<TCommFaults>();
+                faults->CreateCloseEvent = [fail]() -> int {
                     if (*fail) {
                         errno = EMFILE;
                         return -1;
                     }
                     return CreateCloseEvent();
                 };
+                e.Faults = faults;
                 return std::function<void()>([fail] { *fail = false; });
             } },
         { "Unable to create read thread",
             [](TFakeControl&, TCommEnvironment& e) {
                 auto fail = std::make_shared<bool>(true);
-                e.FailThreadCreation
+                auto faults = std::make_shared<TCommFaults>();
+                faults->FailThreadCreation
                     = [fail](const char* which) { return *fail && std::string(which) == "read"; };
+                e.Faults = faults;
                 return std::function<void()>([fail] { *fail = false; });
             } },
         { "Unable to create write thread",
             [](TFakeControl&, TCommEnvironment& e) {
                 auto fail = std::make_shared<bool>(true);
-                e.FailThreadCreation
+                auto faults = std::make_shared<TCommFaults>();
+                faults->FailThreadCreation
                     = [fail](const char* which) { return *fail && std::string(which) == "write"; };
+                e.Faults = faults;
                 return std::function<void()>([fail] { *fail = false; });
             } },
     };
