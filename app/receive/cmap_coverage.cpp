@@ -6,10 +6,8 @@
 
 namespace {
 
-using TCodePoints = std::vector<char32_t>;
-
 // Format 4: segments of BMP characters, each mapped by a delta or through a glyph array.
-bool ReadFormat4(const TFontTable& cmap, qsizetype at, uint32_t glyphCount, TCodePoints& mapped)
+bool ReadFormat4(const TFontTable& cmap, qsizetype at, uint32_t glyphCount, TCodePointSet& mapped)
 {
     const auto segCountX2 = cmap.U16(at + 6);
     if (!segCountX2 || *segCountX2 % 2 != 0)
@@ -36,14 +34,14 @@ bool ReadFormat4(const TFontTable& cmap, qsizetype at, uint32_t glyphCount, TCod
                 glyph = *raw == 0 ? 0 : (*raw + *delta) & 0xFFFF;
             }
             if (glyph != 0 && glyph < glyphCount)
-                mapped.push_back(c);
+                mapped.Add(c);
         }
     }
     return true;
 }
 
 // Format 12: groups of consecutive characters mapped to consecutive glyphs.
-bool ReadFormat12(const TFontTable& cmap, qsizetype at, uint32_t glyphCount, TCodePoints& mapped)
+bool ReadFormat12(const TFontTable& cmap, qsizetype at, uint32_t glyphCount, TCodePointSet& mapped)
 {
     const auto groups = cmap.U32(at + 12);
     if (!groups || !cmap.Fits(at + 16, qsizetype(*groups) * 12))
@@ -53,11 +51,14 @@ bool ReadFormat12(const TFontTable& cmap, qsizetype at, uint32_t glyphCount, TCo
         const uint32_t first = *cmap.U32(group);
         const uint32_t last = std::min<uint32_t>(*cmap.U32(group + 4), TCodePointSet::MaxCodePoint);
         const uint32_t glyph = *cmap.U32(group + 8);
-        for (uint32_t c = first; c <= last; ++c) {
-            const uint64_t id = uint64_t { glyph } + (c - first);
-            if (id != 0 && id < glyphCount)
-                mapped.push_back(c);
-        }
+        // Glyph ids run up from `glyph`: those from 1 to below the glyph count are glyphs.
+        if (first > last || glyph >= glyphCount)
+            continue;
+        const uint32_t from = glyph == 0 ? first + 1 : first;
+        const auto to = static_cast<uint32_t>(
+            std::min<uint64_t>(last, uint64_t { first } + (glyphCount - 1 - glyph)));
+        if (from <= to)
+            mapped.AddRange(from, to);
     }
     return true;
 }
@@ -69,23 +70,49 @@ bool UnicodeMap(uint16_t platform, uint16_t encoding)
 
 } // namespace
 
-void TCodePointSet::Add(char32_t c)
+void TCodePointSet::AddRange(char32_t first, char32_t last)
 {
+    last = std::min(last, MaxCodePoint);
+    if (first > last)
+        return;
     if (FBits.empty())
         FBits.resize((MaxCodePoint + 1) / 64, 0);
-    if (c <= MaxCodePoint)
-        FBits[c / 64] |= uint64_t { 1 } << (c % 64);
+    for (char32_t c = first; c <= last;) {
+        const char32_t word = c / 64;
+        const char32_t end = std::min<char32_t>(last, word * 64 + 63);
+        const uint64_t high
+            = end % 64 == 63 ? ~uint64_t { 0 } : (uint64_t { 1 } << (end % 64 + 1)) - 1;
+        FBits[word] |= high & (~uint64_t { 0 } << (c % 64));
+        c = end + 1;
+    }
+}
+
+void TCodePointSet::AddAll(const TCodePointSet& other)
+{
+    if (other.FBits.empty())
+        return;
+    if (FBits.empty())
+        FBits.resize(other.FBits.size(), 0);
+    for (size_t i = 0; i < FBits.size(); ++i)
+        FBits[i] |= other.FBits[i];
 }
 
 bool AddCmapCoverage(const QRawFont& face, TCodePointSet& set)
 {
-    const TFontTable cmap(face.fontTable("cmap"));
+    return AddCmapCoverage(face.fontTable("cmap"), face.fontTable("maxp"), set);
+}
+
+bool AddCmapCoverage(QByteArray cmapBytes, QByteArray maxpBytes, TCodePointSet& set)
+{
+    const TFontTable cmap(std::move(cmapBytes));
     // Glyph ids at or past the face's glyph count stand for no glyph, as FreeType counts them.
-    const auto glyphCount = TFontTable(face.fontTable("maxp")).U16(4);
+    const auto glyphCount = TFontTable(std::move(maxpBytes)).U16(4);
     const auto maps = cmap.U16(2);
     if (!glyphCount || !maps)
         return false;
-    TCodePoints mapped;
+    // Gathered apart and added only once every map has been read: a face refused half-way
+    // leaves `set` as it was.
+    TCodePointSet mapped;
     bool unicode = false;
     for (qsizetype i = 0; i < *maps; ++i) {
         const auto platform = cmap.U16(4 + 8 * i);
@@ -111,7 +138,6 @@ bool AddCmapCoverage(const QRawFont& face, TCodePointSet& set)
     }
     if (!unicode)
         return false;
-    for (char32_t c : mapped)
-        set.Add(c);
+    set.AddAll(mapped);
     return true;
 }

@@ -126,6 +126,7 @@ void TSendQueue::Pump()
         }
     }
     FPumping = false;
+    ++FTurns;
     const bool moved = FHanded > 0;
     FlushHanded();
     if (moved && Busy())

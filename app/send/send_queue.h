@@ -51,6 +51,9 @@ public:
     void AddFile(const QString& fileName, TPacing pacing = {});
     // Something is not handed over yet.
     bool Busy() const { return !FSources.empty(); }
+    // The pump's turns so far: one that waits goes on turning, so whoever watches it can tell a
+    // wait from a pump that stopped.
+    quint64 Turns() const { return FTurns; }
     // The file being sent, empty when none is.
     QString FileSending() const;
     // The file whose bytes are going out now, empty when the first in line is a byte text.
@@ -98,6 +101,7 @@ private:
     qint64 FInFlight = 0;
     qint64 FHanded = 0; // handed over and not reported yet
     bool FPumping = false;
+    quint64 FTurns = 0;
     QTimer FRetry; // a refused hand-over, or a wait for room while the port may close
     QTimer FNextSlice;
     QTimer FPause; // a paced source's pause after its last piece

@@ -17,6 +17,7 @@
 #include "app/send/history_controller.h"
 #include "app/send/spin_edit.h"
 #include "app/settings/line_limits.h"
+#include "app/settings/screen_clamp.h"
 #include "app/window/frm_main.h"
 
 #include <QCheckBox>
@@ -210,8 +211,12 @@ void TWindowSettings::ApplyWindow(const TRememberedSettings& start)
 {
     // The panel widens the window, so the remembered size comes after it.
     FWindow.SetPanelShown(start.PanelShown);
+    // Never narrowed below the size the window starts with, whatever the screen.
+    const QSize initial = FWindow.size();
     if (!start.Geometry.isEmpty())
         FGeometryRestored = FWindow.restoreGeometry(start.Geometry);
+    if (FGeometryRestored)
+        ClampToScreens(FWindow, initial);
     FWindow.Plot().SetGeometry(start.PlotGeometry);
 }
 

@@ -81,14 +81,11 @@ protected:
         loop.exec();
         return condition();
     }
-    // Waits for `ticks` ticks of a timer of our own: the event loop runs meanwhile.
-    static bool TimerTicks(int ticks)
+    // Waits for `turns` more turns of the send pump: it keeps waiting, and has not stopped.
+    bool PumpTurns(quint64 turns)
     {
-        int count = 0;
-        QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, [&] { ++count; });
-        timer.start(10);
-        return WaitFor([&] { return count >= ticks; });
+        const quint64 until = FQueue->Turns() + turns;
+        return WaitFor([&] { return FQueue->Turns() >= until; });
     }
 
     std::shared_ptr<TFakeControl> FFake = std::make_shared<TFakeControl>();
@@ -108,7 +105,7 @@ TEST_F(SendQueueTest, FileGoesOutWholeThroughABlockedDeviceAndASmallQueue)
     FQueue->AddFile(WriteFile(text.File));
     FQueue->AddText("TAIL");
     // The device takes nothing, yet the event loop goes on and the send waits unfinished.
-    ASSERT_TRUE(TimerTicks(5));
+    ASSERT_TRUE(PumpTurns(5));
     EXPECT_TRUE(FQueue->Busy());
     EXPECT_LT(FHanded, text.Sent.size());
     EXPECT_TRUE(Written().isEmpty());
@@ -150,7 +147,7 @@ TEST_F(SendQueueTest, HandsOverNoMoreThanItsShareWhileTheDeviceTakesNothing)
     FFake->BlockWrites();
     FQueue->AddFile(WriteFile(text.File));
     ASSERT_TRUE(WaitFor([&] { return FHanded >= TSendQueue::InFlightBytes; }));
-    ASSERT_TRUE(TimerTicks(10));
+    ASSERT_TRUE(PumpTurns(10));
     EXPECT_LE(FHanded, TSendQueue::InFlightBytes + TSendQueue::MaxPiece);
     FFake->UnblockWrites();
     ASSERT_TRUE(WaitFor([&] { return !FEnds.empty(); }));
@@ -249,7 +246,7 @@ TEST_F(SendQueueTest, CancelOfAPacedFileLeavesNothingInTheWriter)
     FFake->BlockWrites();
     FQueue->AddFile(WriteFile(text.File), { 1, 0 });
     // Pauses pass, but while the device takes nothing the writer keeps its one character.
-    ASSERT_TRUE(TimerTicks(5));
+    ASSERT_TRUE(PumpTurns(5));
     EXPECT_EQ(FHanded, 1);
     FFake->UnblockWrites();
     ASSERT_TRUE(RunUntil([&] { return FHanded >= 20; }));

@@ -3,6 +3,7 @@
 
 #include "window_fixture.h"
 
+#include "app/send/send_queue.h"
 #include "app/send/spin_edit.h"
 #include "fakes/fake_device.h"
 #include "support/text_file.h"
@@ -110,14 +111,14 @@ protected:
         const std::vector<uint8_t> bytes = FFake->Written();
         return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
     }
-    // Waits for `ticks` ticks of a timer of our own: proof that the event loop runs.
-    static bool TimerTicks(int ticks)
+    // Waits for `turns` more turns of the send pump: the send waits, and has not stopped.
+    bool PumpTurns(quint64 turns)
     {
-        int count = 0;
-        QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, [&] { ++count; });
-        timer.start(10);
-        return WaitFor([&] { return count >= ticks; });
+        const TSendQueue* queue = Window().Send().Queue();
+        if (!queue)
+            return false;
+        const quint64 until = queue->Turns() + turns;
+        return WaitFor([&] { return queue->Turns() >= until; });
     }
 
     TPtyMaster FPty;
@@ -355,7 +356,7 @@ TEST_F(SendTest, FileWaitingForTheDeviceLeavesTheWindowRunningAndArrivesWhole)
     const TTextFile text = MakeTextFile(1 << 20);
     FFake->BlockWrites();
     ClickSendFile(WriteFile(QStringLiteral("wait.txt"), text.File));
-    ASSERT_TRUE(TimerTicks(5));
+    ASSERT_TRUE(PumpTurns(5));
     EXPECT_LT(Window().Send().TxCount(), text.Sent.size());
     EXPECT_TRUE(Written().isEmpty());
     FFake->UnblockWrites();
@@ -374,7 +375,7 @@ TEST_F(SendTest, LongPaneTextWaitsForRoomInsteadOfBeingCut)
     Ui().Memo2->setPlainText(lines);
     FFake->BlockWrites();
     QTest::mouseClick(Ui().btnSend, Qt::LeftButton);
-    ASSERT_TRUE(TimerTicks(3));
+    ASSERT_TRUE(PumpTurns(3));
     FFake->UnblockWrites();
     QString expected = lines;
     expected.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));

@@ -10,8 +10,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScreen>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <memory>
 #include <sys/stat.h>
 
@@ -177,6 +179,28 @@ TEST_F(SettingsRestore, FirstStartIsTheInitialState)
     EXPECT_FALSE(QFile::exists(ConfigFile())) << "nothing chosen, nothing written before closing";
 }
 
+// A settings file from a larger desktop, or one written by hand, must not leave the window off
+// every screen or wider than any.
+TEST_F(SettingsRestore, AWindowRememberedOffTheScreensAndHugeComesBackOnTheScreen)
+{
+    Start();
+    const QSize initial = Window().size();
+    ASSERT_TRUE(Window().close());
+    QWidget elsewhere;
+    elsewhere.setGeometry(QRect(30000, 20000, 32767, 20000));
+    TRememberedSettings settings = ReadConfig();
+    settings.Geometry = elsewhere.saveGeometry();
+    WriteConfig(settings);
+
+    Start();
+    EXPECT_TRUE(FSettings->GeometryRestored());
+    const QRect screen = Window().screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(Window().frameGeometry().topLeft()))
+        << Window().frameGeometry().x() << "," << Window().frameGeometry().y();
+    EXPECT_LE(Window().width(), std::max(screen.width(), initial.width()));
+    EXPECT_LE(Window().height(), std::max(screen.height(), initial.height()));
+}
+
 TEST_F(SettingsRestore, ChoicesComeBackAtTheNextStart)
 {
     Start();
@@ -211,7 +235,9 @@ TEST_F(SettingsRestore, ChoicesComeBackAtTheNextStart)
     Tick(Control<QCheckBox>("cbEscapes"));
     Type(Control<QSpinBox>("spCharDelay"), 15);
     Type(Control<QSpinBox>("spLineDelay"), 200);
-    Window().setGeometry(QRect(QPoint(37, 41), Window().size() + QSize(60, 30)));
+    // Taller, not wider: the test's screen is narrower than the window with its panel, and a
+    // window wider than both its screen and its start is narrowed at the next start.
+    Window().setGeometry(QRect(QPoint(37, 41), Window().size() + QSize(0, 30)));
     const QStringList chosen = Snapshot();
     const QRect geometry = Window().geometry();
     ASSERT_EQ(chosen[0], QStringLiteral("/dev/ttyUSB1"));
