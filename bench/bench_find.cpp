@@ -11,8 +11,8 @@
 // and the same for hex and for the needle found nowhere, then ok=1 when every count was right.
 
 #include "app/ports/port_events.h"
-#include "app/receive/find_bar.h"
-#include "app/receive/pane_search.h"
+#include "app/receive/find/find_bar.h"
+#include "app/receive/find/pane_search.h"
 #include "app/window/frm_main.h"
 #include "support/form_controls.h"
 #include "window_bench.h"

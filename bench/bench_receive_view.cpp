@@ -9,9 +9,9 @@
 // Usage: vandrel-bench-receive-view [MB for the growing cases, default 16]
 
 #include "ansi_stream.h"
+#include "app/receive/pane/receive_view.h"
 #include "app/receive/receive_decoder.h"
-#include "app/receive/receive_view.h"
-#include "app/receive/terminal_feed.h"
+#include "app/receive/terminal/terminal_feed.h"
 
 #include <QApplication>
 #include <QByteArray>

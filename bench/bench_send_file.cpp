@@ -7,7 +7,7 @@
 // Usage: vandrel-bench-send-file [MiB, default 1024] [pairs, default 1]
 
 #include "app/dialogs/dialogs.h"
-#include "app/send/send_convert.h"
+#include "app/send/file/send_convert.h"
 #include "app/window/frm_main.h"
 #include "support/form_controls.h"
 #include "window_bench.h"

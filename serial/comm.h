@@ -11,7 +11,7 @@
 #include "serial/platform/comm_device.h"
 #include "serial/platform/comm_types.h"
 #include "serial/platform/message_queue.h"
-#include "serial/platform/net_connect.h"
+#include "serial/platform/net/net_connect.h"
 #include "serial/platform/open_device.h"
 
 #include <atomic>

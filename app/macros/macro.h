@@ -9,7 +9,7 @@
 // are empty or start with "#" are skipped.
 
 #include "app/send/line_end.h"
-#include "app/send/send_tokens.h"
+#include "app/send/tokens/send_tokens.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

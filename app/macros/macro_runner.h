@@ -5,7 +5,7 @@
 // starts its next run only once the send queue has taken the last one, so a macro repeated
 // until stopped never piles bytes up.
 
-#include "app/send/send_tokens.h"
+#include "app/send/tokens/send_tokens.h"
 
 #include <QObject>
 #include <QRegularExpression>

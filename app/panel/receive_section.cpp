@@ -1,6 +1,6 @@
 #include "app/panel/receive_section.h"
 
-#include "app/receive/receive_view.h"
+#include "app/receive/pane/receive_view.h"
 #include "app/settings/line_limits.h"
 
 #include <QCheckBox>

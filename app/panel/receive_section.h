@@ -3,7 +3,7 @@
 // display's packet gap, the echo of sent bytes, the pane's row bound, the plot's button and
 // terminal mode. It only shows and reports choices; the log and receive controllers act on them.
 
-#include "app/receive/hex_rows.h"
+#include "app/receive/pane/hex_rows.h"
 
 #include <QGroupBox>
 

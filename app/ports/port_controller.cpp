@@ -7,7 +7,7 @@
 #include "app/ports/port_events.h"
 #include "app/ports/port_session.h"
 #include "serial/comm.h"
-#include "serial/platform/net_connect.h"
+#include "serial/platform/net/net_connect.h"
 #include "serial/platform/open_device.h"
 
 #include <QComboBox>

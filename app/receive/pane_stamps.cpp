@@ -1,6 +1,6 @@
 #include "app/receive/pane_stamps.h"
 
-#include "app/receive/receive_view.h"
+#include "app/receive/pane/receive_view.h"
 
 #include <cstring>
 

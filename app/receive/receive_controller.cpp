@@ -6,7 +6,7 @@
 #include "app/ports/port_events.h"
 #include "app/ports/port_session.h"
 #include "app/receive/error_marks.h"
-#include "app/receive/receive_view.h"
+#include "app/receive/pane/receive_view.h"
 #include "serial/comm.h"
 
 #include <QCheckBox>

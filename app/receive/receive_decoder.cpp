@@ -1,6 +1,6 @@
 #include "app/receive/receive_decoder.h"
 
-#include "app/receive/receive_codes.h"
+#include "app/receive/pane/receive_codes.h"
 
 #include <QChar>
 

@@ -3,7 +3,7 @@
 #include "app/dialogs/status_sink.h"
 #include "app/ports/port_session.h"
 #include "app/send/send_controller.h"
-#include "app/send/send_tokens.h"
+#include "app/send/tokens/send_tokens.h"
 
 #include <QDir>
 #include <QFile>

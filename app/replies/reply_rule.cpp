@@ -1,8 +1,8 @@
 #include "app/replies/reply_rule.h"
 
 #include "app/files/line_file.h"
-#include "app/send/line_escapes.h"
-#include "app/send/send_tokens.h"
+#include "app/send/tokens/line_escapes.h"
+#include "app/send/tokens/send_tokens.h"
 
 #include <QList>
 

@@ -6,13 +6,13 @@
 #include "app/files/file_error.h"
 #include "app/panel/send_section.h"
 #include "app/ports/port_session.h"
-#include "app/send/escapes.h"
+#include "app/send/file/send_file.h"
+#include "app/send/file/send_progress.h"
 #include "app/send/hex_convert.h"
-#include "app/send/send_file.h"
-#include "app/send/send_progress.h"
 #include "app/send/send_queue.h"
-#include "app/send/send_tokens.h"
 #include "app/send/spin_edit.h"
+#include "app/send/tokens/escapes.h"
+#include "app/send/tokens/send_tokens.h"
 #include "serial/comm.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "app/send/send_queue.h"
 
 #include "app/files/file_error.h"
-#include "app/send/file_source.h"
+#include "app/send/file/file_source.h"
 #include "serial/comm.h"
 
 #include <QElapsedTimer>

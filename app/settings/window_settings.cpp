@@ -14,7 +14,7 @@
 #include "app/ports/port_session.h"
 #include "app/receive/receive_controller.h"
 #include "app/replies/reply_controller.h"
-#include "app/send/history_controller.h"
+#include "app/send/history/history_controller.h"
 #include "app/send/spin_edit.h"
 #include "app/settings/line_limits.h"
 #include "app/settings/screen_clamp.h"

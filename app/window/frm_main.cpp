@@ -15,7 +15,7 @@
 #include "app/ports/port_session.h"
 #include "app/receive/receive_controller.h"
 #include "app/replies/reply_controller.h"
-#include "app/send/history_controller.h"
+#include "app/send/history/history_controller.h"
 #include "app/send/send_controller.h"
 #include "app/window/application.h"
 #include "app/window/status_line.h"

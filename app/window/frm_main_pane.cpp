@@ -3,8 +3,8 @@
 #include "app/window/frm_main.h"
 
 #include "app/plot/plot_controller.h"
-#include "app/receive/find_bar.h"
-#include "app/receive/pane_menu.h"
+#include "app/receive/find/find_bar.h"
+#include "app/receive/pane/pane_menu.h"
 #include "app/receive/receive_controller.h"
 #include "app/window/application.h"
 #include "ui_frm_main.h"

@@ -1,7 +1,7 @@
 #include "serial/platform/open_device.h"
 
-#include "serial/platform/net_connect.h"
-#include "serial/platform/net_device.h"
+#include "serial/platform/net/net_connect.h"
+#include "serial/platform/net/net_device.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "app/receive/ansi_parser.h"
+#include "app/receive/terminal/ansi_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Checksums the send tokens append, against their published check values and wire orders.
 
-#include "app/send/checksums.h"
+#include "app/send/tokens/checksums.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The character maps read from the font tables must give exactly what Qt finds in each face.
 
-#include "app/receive/cmap_coverage.h"
+#include "app/receive/fonts/cmap_coverage.h"
 
 #include <QFont>
 #include <QFontDatabase>

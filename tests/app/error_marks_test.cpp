@@ -1,7 +1,7 @@
 // Where bytes that came with a line error show in the receive pane, and how the pane marks them.
 
 #include "app/receive/error_marks.h"
-#include "app/receive/receive_view.h"
+#include "app/receive/pane/receive_view.h"
 
 #include <QApplication>
 #include <QImage>

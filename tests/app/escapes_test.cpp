@@ -1,6 +1,6 @@
 // Escapes in sent text.
 
-#include "app/send/escapes.h"
+#include "app/send/tokens/escapes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/receive/hex_rows.h"
+#include "app/receive/pane/hex_rows.h"
 
 #include <gtest/gtest.h>
 

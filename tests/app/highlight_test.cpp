@@ -1,6 +1,6 @@
 #include "app/highlight/highlight_controller.h"
 #include "app/highlight/highlighter.h"
-#include "app/receive/receive_text.h"
+#include "app/receive/pane/receive_text.h"
 
 #include <gtest/gtest.h>
 

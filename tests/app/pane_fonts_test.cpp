@@ -1,6 +1,6 @@
 // The receive pane's shortcuts to character widths must give what Qt itself draws.
 
-#include "app/receive/pane_fonts.h"
+#include "app/receive/fonts/pane_fonts.h"
 #include "app/window/window_font.h"
 #include "support/pane_image.h"
 

@@ -1,7 +1,7 @@
 // Finding text in the pane's stored form, against QString's own search over the text as shown.
 
-#include "app/receive/pane_search.h"
-#include "app/receive/receive_text.h"
+#include "app/receive/find/pane_search.h"
+#include "app/receive/pane/receive_text.h"
 
 #include <QString>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/receive/receive_codes.h"
+#include "app/receive/pane/receive_codes.h"
 #include "app/receive/receive_decoder.h"
 
 #include <gtest/gtest.h>

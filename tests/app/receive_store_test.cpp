@@ -1,4 +1,4 @@
-#include "app/receive/receive_store.h"
+#include "app/receive/pane/receive_store.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "app/receive/receive_view.h"
+#include "app/receive/pane/receive_view.h"
 
 #include <QAction>
 #include <QApplication>

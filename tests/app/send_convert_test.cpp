@@ -1,7 +1,7 @@
 // The streaming conversion of sent files: whatever the cut of the file into pieces, the bytes
 // are those of the whole-file conversion that "Send File" used before it streamed.
 
-#include "app/send/send_convert.h"
+#include "app/send/file/send_convert.h"
 
 #include <QRandomGenerator>
 #include <QStringDecoder>

@@ -1,5 +1,5 @@
 #include "app/files/file_error.h"
-#include "app/send/send_file.h"
+#include "app/send/file/send_file.h"
 #include "support/text_file.h"
 
 #include <QDir>

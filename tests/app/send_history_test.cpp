@@ -1,6 +1,6 @@
 // The send history: what is kept, its file, and stepping through it.
 
-#include "app/send/send_history.h"
+#include "app/send/history/send_history.h"
 
 #include <gtest/gtest.h>
 

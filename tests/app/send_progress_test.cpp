@@ -1,6 +1,6 @@
 // A file send's progress text and bar: counts, the time left estimated from the pace so far.
 
-#include "app/send/send_progress.h"
+#include "app/send/file/send_progress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Tokens in sent text: the steps a text is read into, and the texts refused.
 
-#include "app/send/send_tokens.h"
+#include "app/send/tokens/send_tokens.h"
 
 #include "app/send/hex_convert.h"
 

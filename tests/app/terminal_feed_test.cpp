@@ -1,7 +1,7 @@
-#include "app/receive/pane_styles.h"
-#include "app/receive/receive_view.h"
-#include "app/receive/term_palette.h"
-#include "app/receive/terminal_feed.h"
+#include "app/receive/pane/pane_styles.h"
+#include "app/receive/pane/receive_view.h"
+#include "app/receive/terminal/term_palette.h"
+#include "app/receive/terminal/terminal_feed.h"
 
 #include <QDateTime>
 #include <QTimeZone>

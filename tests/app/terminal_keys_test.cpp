@@ -1,4 +1,4 @@
-#include "app/receive/terminal_keys.h"
+#include "app/receive/terminal/terminal_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // with no answer and no deadline would. A lookup runs on a detached worker that may still be
 // waking when the test ends, so what it waits on is shared with it and outlives this object.
 
-#include "serial/platform/net_connect.h"
+#include "serial/platform/net/net_connect.h"
 
 #include <chrono>
 #include <condition_variable>

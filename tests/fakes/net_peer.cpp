@@ -1,6 +1,6 @@
 #include "fakes/net_peer.h"
 
-#include "serial/platform/net_com_port.h"
+#include "serial/platform/net/net_com_port.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

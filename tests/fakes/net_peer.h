@@ -3,7 +3,7 @@
 // port the kernel picks, and a scripted RFC 2217 server that runs on a thread of its own,
 // answers the way the test says, records what it was sent and sends what the test gives it.
 
-#include "serial/platform/telnet_parser.h"
+#include "serial/platform/net/telnet_parser.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -2,8 +2,8 @@
 // chooses, with the events driving a terminal line. Checks that the events do not depend on the
 // cuts, that no sequence byte shows as text, and that the line stays within its bound.
 
-#include "app/receive/ansi_parser.h"
-#include "app/receive/terminal_line.h"
+#include "app/receive/terminal/ansi_parser.h"
+#include "app/receive/terminal/terminal_line.h"
 
 #include <QByteArrayView>
 

@@ -3,7 +3,7 @@
 // well-formed steps, and without any brace in hex mode exactly the hex reader's bytes.
 
 #include "app/send/hex_convert.h"
-#include "app/send/send_tokens.h"
+#include "app/send/tokens/send_tokens.h"
 
 #include <QByteArray>
 #include <QRegularExpression>

@@ -3,8 +3,8 @@
 // the data never holds an IAC that was not doubled, and every cut gives the same data and
 // commands. Received subnegotiations also go through the RFC 2217 reply handling.
 
-#include "serial/platform/net_com_port.h"
-#include "serial/platform/telnet_parser.h"
+#include "serial/platform/net/net_com_port.h"
+#include "serial/platform/net/telnet_parser.h"
 
 #include <cstdint>
 #include <cstdlib>

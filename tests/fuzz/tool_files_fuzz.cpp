@@ -4,7 +4,7 @@
 
 #include "app/macros/macro.h"
 #include "app/replies/reply_rule.h"
-#include "app/send/send_history.h"
+#include "app/send/history/send_history.h"
 
 #include <QByteArray>
 

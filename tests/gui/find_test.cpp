@@ -2,8 +2,8 @@
 
 #include "window_fixture.h"
 
+#include "app/receive/pane/receive_view.h"
 #include "app/receive/receive_controller.h"
-#include "app/receive/receive_view.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,10 +2,10 @@
 
 #include "window_fixture.h"
 
-#include "app/receive/hex_rows.h"
-#include "app/receive/pane_search.h"
+#include "app/receive/find/pane_search.h"
+#include "app/receive/pane/hex_rows.h"
+#include "app/receive/pane/receive_view.h"
 #include "app/receive/receive_controller.h"
-#include "app/receive/receive_view.h"
 
 #include <QCheckBox>
 #include <QClipboard>

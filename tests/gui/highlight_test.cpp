@@ -4,8 +4,8 @@
 
 #include "app/highlight/highlight_controller.h"
 #include "app/highlight/highlight_dialog.h"
+#include "app/receive/pane/receive_view.h"
 #include "app/receive/receive_controller.h"
-#include "app/receive/receive_view.h"
 
 #include <QComboBox>
 #include <QImage>

@@ -7,8 +7,8 @@
 #include "fakes/pty_pair.h"
 #include "fakes/ser2net_server.h"
 #include "panel_fixture.h"
-#include "serial/platform/net_com_port.h"
-#include "serial/platform/net_device.h"
+#include "serial/platform/net/net_com_port.h"
+#include "serial/platform/net/net_device.h"
 
 #include <QElapsedTimer>
 

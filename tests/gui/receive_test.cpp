@@ -3,7 +3,7 @@
 #include "window_fixture.h"
 
 #include "app/ports/port_events.h"
-#include "app/receive/receive_view.h"
+#include "app/receive/pane/receive_view.h"
 
 #include <chrono>
 #include <thread>

@@ -2,7 +2,7 @@
 
 #include "window_fixture.h"
 
-#include "app/receive/receive_view.h"
+#include "app/receive/pane/receive_view.h"
 
 #include <QDir>
 #include <QFile>

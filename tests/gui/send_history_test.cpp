@@ -3,7 +3,7 @@
 
 #include "window_fixture.h"
 
-#include "app/send/history_controller.h"
+#include "app/send/history/history_controller.h"
 #include "app/settings/window_settings.h"
 
 #include <QApplication>

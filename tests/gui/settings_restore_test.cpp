@@ -3,7 +3,7 @@
 
 #include "app/dialogs/status_sink.h"
 #include "app/log/log_controller.h"
-#include "app/receive/hex_rows.h"
+#include "app/receive/pane/hex_rows.h"
 #include "app/settings/window_settings.h"
 #include "support/fake_sysfs.h"
 #include "window_fixture.h"

@@ -4,8 +4,8 @@
 #include "window_fixture.h"
 
 #include "app/log/log_controller.h"
-#include "app/receive/receive_view.h"
-#include "app/receive/terminal_mode.h"
+#include "app/receive/pane/receive_view.h"
+#include "app/receive/terminal/terminal_mode.h"
 #include "app/send/send_controller.h"
 #include "app/send/send_queue.h"
 

@@ -4,7 +4,7 @@
 #include "fakes/pty_pair.h"
 #include "serial/comm.h"
 #include "serial/comm_test_support.h"
-#include "serial/platform/tty_device.h"
+#include "serial/platform/tty/tty_device.h"
 
 #include <gtest/gtest.h>
 

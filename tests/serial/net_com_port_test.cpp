@@ -1,8 +1,8 @@
 // RFC 2217 requests built from a line block, and what the server's replies and notifications
 // make of the reported line, the error word, the line events and the modem lines.
 
-#include "serial/platform/net_com_port.h"
-#include "serial/platform/telnet_parser.h"
+#include "serial/platform/net/net_com_port.h"
+#include "serial/platform/net/telnet_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "fakes/net_peer.h"
 #include "serial/comm.h"
 #include "serial/comm_test_support.h"
-#include "serial/platform/net_com_port.h"
-#include "serial/platform/net_device.h"
+#include "serial/platform/net/net_com_port.h"
+#include "serial/platform/net/net_device.h"
 #include "serial/platform/open_device.h"
 
 #include <gtest/gtest.h>

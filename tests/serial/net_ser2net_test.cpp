@@ -6,7 +6,7 @@
 #include "fakes/ser2net_server.h"
 #include "serial/comm.h"
 #include "serial/comm_test_support.h"
-#include "serial/platform/net_device.h"
+#include "serial/platform/net/net_device.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The Telnet layer: the receiving state machine, cut at every place a network could cut it, the
 // sending escapes, and option negotiation between two ends.
 
-#include "serial/platform/telnet_options.h"
-#include "serial/platform/telnet_parser.h"
+#include "serial/platform/net/telnet_options.h"
+#include "serial/platform/net/telnet_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "serial/platform/comm_device.h"
-#include "serial/platform/custom_speed.h"
-#include "serial/platform/tty_device.h"
+#include "serial/platform/tty/custom_speed.h"
+#include "serial/platform/tty/tty_device.h"
 
 #include <gtest/gtest.h>
 

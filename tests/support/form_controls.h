@@ -2,7 +2,7 @@
 // The window's controls, found by object name, for tests and benchmarks that drive the window
 // as a user would. A control missing under its name fails at once instead of crashing later.
 
-#include "app/receive/receive_view.h"
+#include "app/receive/pane/receive_view.h"
 #include "app/send/spin_edit.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 // The receive pane's pixels: a pane of `size` in the window's font, without a caret, showing
 // `text` alone.
 
-#include "app/receive/receive_view.h"
+#include "app/receive/pane/receive_view.h"
 #include "app/window/window_font.h"
 
 #include <QApplication>
