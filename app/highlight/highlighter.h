@@ -4,32 +4,30 @@
 // matched, so data that scrolls past unseen costs nothing.
 
 #include "app/highlight/highlight_rule.h"
+#include "app/receive/pane/row_highlights.h"
 
 #include <QRegularExpression>
 
 #include <vector>
 
-class TReceiveText;
-
-// Units [From, To) of a row in the colours of rule Rule.
-struct THighlightSpan {
-    qsizetype From;
-    qsizetype To;
-    int Rule;
-};
-
-class THighlighter {
+class THighlighter final : public TRowHighlights {
 public:
     // Rules that are off or cannot be kept are left out.
     void SetRules(const std::vector<THighlightRule>& rules);
-    bool Empty() const { return FRules.empty(); }
-    const QColor& Foreground(int rule) const { return FRules[std::size_t(rule)].Foreground; }
-    const QColor& Background(int rule) const { return FRules[std::size_t(rule)].Background; }
+    bool Empty() const override { return FRules.empty(); }
+    const QColor& Foreground(int rule) const override
+    {
+        return FRules[std::size_t(rule)].Foreground;
+    }
+    const QColor& Background(int rule) const override
+    {
+        return FRules[std::size_t(rule)].Background;
+    }
 
     // The spans of the row `row` starting at text position rowStart: where the first rule that
     // matches a unit colours it, in order, apart. Byte patterns read the row's hex from `text`.
     void Spans(const TReceiveText& text, qsizetype rowStart, const QString& row,
-        std::vector<THighlightSpan>& spans) const;
+        std::vector<THighlightSpan>& spans) const override;
 
 private:
     struct TRule {

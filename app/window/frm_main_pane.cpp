@@ -28,5 +28,5 @@ QMenu* TFrmMain::CreatePaneMenu(QWidget* parent)
     return ::CreatePaneMenu(*ui->Memo1, parent,
         { [this] { FFindBar->Open(); }, [this] { FReceive->Clear(); },
             (*FGuard)([this] { Button8Click(); }), [this] { FPlot->Open(); },
-            FReceive->Terminal() });
+            TPlotController::Shortcut(), FReceive->Terminal() });
 }

@@ -1,6 +1,5 @@
 #include "app/receive/pane/pane_menu.h"
 
-#include "app/plot/plot_controller.h"
 #include "app/receive/pane/receive_view.h"
 
 #include <QMenu>
@@ -23,6 +22,6 @@ QMenu* CreatePaneMenu(TReceiveView& pane, QWidget* parent, const TPaneCommands& 
     menu->addSeparator();
     QAction* plot = menu->addAction(QStringLiteral("Plot\u2026"), menu, commands.Plot);
     plot->setObjectName(QStringLiteral("actPlot"));
-    plot->setShortcut(TPlotController::Shortcut());
+    plot->setShortcut(commands.PlotShortcut);
     return menu;
 }

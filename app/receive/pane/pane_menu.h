@@ -3,6 +3,7 @@
 // The receive pane's context menu: the pane's own items (Copy, Select All), then the window's
 // commands for the pane.
 
+#include <QKeySequence>
 #include <QString>
 
 #include <functional>
@@ -16,6 +17,7 @@ struct TPaneCommands {
     std::function<void()> Clear;
     std::function<void()> SaveData;
     std::function<void()> Plot;
+    QKeySequence PlotShortcut;
     // Terminal mode: keys go to the port, so the pane's shortcuts are on Ctrl+Shift.
     bool Terminal = false;
 };

@@ -1,6 +1,5 @@
 #include "app/receive/pane/receive_view.h"
 
-#include "app/highlight/highlighter.h"
 #include "app/receive/fonts/pane_fonts.h"
 #include "app/receive/pane/pane_styles.h"
 #include "app/receive/pane/receive_store.h"
@@ -111,7 +110,7 @@ void TReceiveView::AppendHex(QByteArrayView bytes)
     AppendDone();
 }
 
-void TReceiveView::SetHighlighter(const THighlighter* highlighter)
+void TReceiveView::SetHighlighter(const TRowHighlights* highlighter)
 {
     FHighlighter = highlighter;
     viewport()->update();

@@ -5,6 +5,7 @@
 // costs the same however much the pane already holds. Used from the user-interface thread only.
 
 #include "app/receive/pane/hex_rows.h"
+#include "app/receive/pane/row_highlights.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
@@ -19,8 +20,6 @@
 
 class QMenu;
 class QPainter;
-class THighlighter;
-struct THighlightSpan;
 class TPaneFonts;
 class TPaneStyles;
 enum class TGlyphKind;
@@ -46,7 +45,7 @@ public:
     THexRowsChoice HexRows() const { return FHexChoice; }
     // Colours the rows as they are drawn; not owned, null for none. Rules get at most
     // RulesBudgetMs of a repaint; rows drawn after that show without them.
-    void SetHighlighter(const THighlighter* highlighter);
+    void SetHighlighter(const TRowHighlights* highlighter);
     static constexpr int RulesBudgetMs = 15;
     // The offset column counts from 0 again, and the next bytes start a row.
     void RestartHexRows() { FHexRows.Restart(); }
@@ -175,7 +174,7 @@ private:
     std::vector<int> FRowXs;
     std::vector<std::pair<qsizetype, qsizetype>> FErrorMarks; // [from, to), in text order
     std::vector<std::pair<qsizetype, qsizetype>> FSentMarks; // [from, to), in text order
-    const THighlighter* FHighlighter = nullptr;
+    const TRowHighlights* FHighlighter = nullptr;
     std::vector<THighlightSpan> FRowSpans; // the painted row's, reused
     QElapsedTimer FRulesTime; // since the repaint began
     THexRowsChoice FHexChoice;
