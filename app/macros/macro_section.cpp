@@ -68,7 +68,8 @@ TMacroSection::TMacroSection(
     row->setSpacing(4);
     QPushButton* edit = SmallButton(QStringLiteral("Edit…"), "btnMacroEdit", this);
     edit->setToolTip(QStringLiteral("Add, change, delete and order the macros"));
-    QPushButton* import = SmallButton(QStringLiteral("Imp&ort…"), "btnMacroImport", this);
+    // Every letter of "Import" is another control's Alt key already.
+    QPushButton* import = SmallButton(QStringLiteral("Import…"), "btnMacroImport", this);
     import->setToolTip(QStringLiteral("Use the macros of another file; edits are kept there"));
     QPushButton* exportTo = SmallButton(QStringLiteral("E&xport…"), "btnMacroExport", this);
     exportTo->setToolTip(QStringLiteral("Write the macros to a file of your choice"));

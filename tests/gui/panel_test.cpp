@@ -8,6 +8,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QMap>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -181,6 +183,33 @@ TEST_F(PanelTest, NewControlsComeAfterTheBaseOnesInTabOrderAndHaveMnemonics)
         << "a mnemonic focuses a check box only once it has the focus";
     QTest::keyClick(&Window(), Qt::Key_L, Qt::AltModifier);
     EXPECT_TRUE(WaitFor([&] { return !Window().PanelShown(); }));
+}
+
+// Two controls on one Alt key only take turns at the focus: neither answers at once.
+TEST_F(PanelTest, NoTwoControlsShareAMnemonic)
+{
+    MakeWindow();
+    Window().SetPanelShown(true);
+    QMap<QChar, QStringList> owners;
+    const auto claim = [&](const QString& text, const QString& name) {
+        for (qsizetype i = text.indexOf(u'&'); i >= 0 && i + 1 < text.size();
+             i = text.indexOf(u'&', i + 2)) {
+            if (text[i + 1] != u'&') {
+                owners[text[i + 1].toUpper()] << name;
+                break;
+            }
+        }
+    };
+    for (const QAbstractButton* button : Window().findChildren<QAbstractButton*>())
+        if (button->isVisibleTo(&Window()))
+            claim(button->text(), button->objectName());
+    for (const QLabel* label : Window().findChildren<QLabel*>())
+        if (label->buddy() && label->isVisibleTo(&Window()))
+            claim(label->text(), label->buddy()->objectName());
+    ASSERT_FALSE(owners.isEmpty());
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+        EXPECT_EQ(it.value().size(), 1)
+            << "Alt+" << it.key().toLatin1() << ": " << it.value().join(u", ").toStdString();
 }
 
 TEST_F(PanelTest, SectionsTakeTheWindowsLookAndNewOnesGoBelow)
