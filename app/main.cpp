@@ -75,12 +75,12 @@ int main(int argc, char** argv)
     TFrmMainOptions options;
     options.SysfsRoot = SysfsRoot();
     TFrmMain FrmMain(dialogs, options);
-    TWindowSettings settings(FrmMain, DefaultSettingsFile(), options.SysfsRoot);
+    TWindowSettings settings(FrmMain.SettingsTargets(), DefaultSettingsFile(), options.SysfsRoot);
     settings.Apply(commandLine);
     if (!settings.GeometryRestored())
         Centre(FrmMain, app.primaryScreen());
     FrmMain.show();
     if (commandLine.Open)
-        OpenOnceShown(FrmMain);
+        OpenOnceShown(FrmMain.Port());
     return app.exec();
 }

@@ -21,6 +21,7 @@
 #include "app/dialogs/dialogs.h"
 #include "app/highlight/highlight_controller.h"
 #include "app/log/log_controller.h"
+#include "app/ports/port_controller.h"
 #include "app/receive/receive_controller.h"
 #include "app/receive/receive_decoder.h"
 #include "app/window/frm_main.h"
@@ -198,9 +199,7 @@ TRun Measure(const TCase& c, qsizetype bytes)
     if (master < 0)
         return {};
     TFormControls ui(window);
-    ui.ComboBox1->addItem(slave);
-    ui.ComboBox1->setCurrentIndex(ui.ComboBox1->count() - 1);
-    window.ComboBox1Change();
+    window.Port().SetPortName(slave);
     // Random bytes hold XON and XOFF, which the line discipline would take for itself.
     window.Line().SetFlowControl(TFlowControl::None);
     ui.cbRecHex->setChecked(c.Hex);

@@ -6,6 +6,7 @@
 //
 // Usage: vandrel-bench-paced-send [pairs, default 5]
 
+#include "app/ports/port_controller.h"
 #include "app/window/frm_main.h"
 #include "support/form_controls.h"
 #include "window_bench.h"
@@ -148,9 +149,7 @@ struct TWindow {
     TWindow()
     {
         Window.show();
-        Ui.ComboBox1->addItem(Pty.Slave);
-        Ui.ComboBox1->setCurrentIndex(Ui.ComboBox1->count() - 1);
-        Window.ComboBox1Change();
+        Window.Port().SetPortName(Pty.Slave);
         Window.btnSwitchClick();
     }
     ~TWindow() { Window.btnSwitchClick(); }

@@ -17,6 +17,7 @@
 #include "app/plot/plot_store.h"
 #include "app/plot/plot_view.h"
 #include "app/plot/plot_window.h"
+#include "app/ports/port_controller.h"
 #include "app/receive/receive_controller.h"
 #include "app/window/frm_main.h"
 #include "support/form_controls.h"
@@ -264,9 +265,7 @@ struct TLiveWindow {
         Window.show();
         QString slave;
         Master = OpenMaster(slave);
-        Ui.ComboBox1->addItem(slave);
-        Ui.ComboBox1->setCurrentIndex(Ui.ComboBox1->count() - 1);
-        Window.ComboBox1Change();
+        Window.Port().SetPortName(slave);
         Window.Line().SetFlowControl(TFlowControl::None);
         Window.btnSwitchClick();
         if (plot)

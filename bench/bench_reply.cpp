@@ -5,6 +5,7 @@
 //
 // Usage: vandrel-bench-reply [prompts, default 1000] [rounds, default 10]
 
+#include "app/ports/port_controller.h"
 #include "app/replies/reply_controller.h"
 #include "app/window/frm_main.h"
 #include "support/form_controls.h"
@@ -145,9 +146,7 @@ std::vector<double> MeasureWindow(int count)
     TFormControls ui { window };
     TPty pty;
     window.show();
-    ui.ComboBox1->addItem(pty.Slave);
-    ui.ComboBox1->setCurrentIndex(ui.ComboBox1->count() - 1);
-    window.ComboBox1Change();
+    window.Port().SetPortName(pty.Slave);
     window.btnSwitchClick();
     window.Replies().SetRules({ { true, TReplyRule::TKind::Text, QStringLiteral("login: "),
         QStringLiteral("admin\\r") } });

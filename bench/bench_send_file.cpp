@@ -7,6 +7,7 @@
 // Usage: vandrel-bench-send-file [MiB, default 1024] [pairs, default 1]
 
 #include "app/dialogs/dialogs.h"
+#include "app/ports/port_controller.h"
 #include "app/send/file/send_convert.h"
 #include "app/window/frm_main.h"
 #include "support/form_controls.h"
@@ -213,9 +214,7 @@ TRun MeasureWindow(const QString& path, const TExpected& expected)
     if (master < 0)
         return {};
     TFormControls ui(window);
-    ui.ComboBox1->addItem(slave);
-    ui.ComboBox1->setCurrentIndex(ui.ComboBox1->count() - 1);
-    window.ComboBox1Change();
+    window.Port().SetPortName(slave);
     window.btnSwitchClick();
     ui.edSendFile->setText(path);
     QCoreApplication::processEvents();

@@ -26,8 +26,10 @@ TLogController::TLogController(TContext context, QObject* parent)
     FContext.Section.SetLogPath(DefaultLogPath());
     FCheck.setInterval(CheckMs);
     connect(&FCheck, &QTimer::timeout, this, &TLogController::Check);
-    connect(&FContext.Section, &TReceiveSection::LoggingClicked, this,
-        FContext.Guard([this] { LoggingClicked(); }));
+    connect(&FContext.Section, &TReceiveSection::LoggingClicked, this, FContext.Guard([this] {
+        LoggingClicked();
+        emit LoggingChosen();
+    }));
     connect(&FContext.Section, &TReceiveSection::LogPathClicked, this,
         FContext.Guard([this] { PickPath(); }));
 }
@@ -91,8 +93,10 @@ void TLogController::PickPath()
 {
     const QString path = FContext.Dialogs.SaveFileName(FContext.DialogOwner,
         QStringLiteral("Log received data to"), FPathChosen ? LogPath() : DefaultLogPath());
-    if (!path.isEmpty())
-        SetLogPath(path);
+    if (path.isEmpty())
+        return;
+    SetLogPath(path);
+    emit LogPathChosen();
 }
 
 bool TLogController::Start(bool sayLater)

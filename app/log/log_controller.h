@@ -52,6 +52,11 @@ public:
     // Why logging stopped, in words for the status line.
     static QString FailureReason(int error);
 
+signals:
+    // The user's choices, once the log has them (a log that fails at once unticks its box).
+    void LoggingChosen();
+    void LogPathChosen();
+
 private:
     QString DefaultLogPath() const;
     void LoggingClicked();

@@ -37,9 +37,18 @@ TLineController::TLineController(TComm& comm, TPortSession& session, TLineSectio
     FBreakTimer.setSingleShot(true);
     FBreakTimer.setInterval(BreakMs);
     FModemPoll.setInterval(ModemPollMs);
-    connect(&FSection, &TLineSection::FlowControlChosen, this, guard([this] { Apply(); }));
-    connect(&FSection, &TLineSection::DtrClicked, this, guard([this] { Apply(); }));
-    connect(&FSection, &TLineSection::RtsClicked, this, guard([this] { Apply(); }));
+    connect(&FSection, &TLineSection::FlowControlChosen, this, guard([this] {
+        Apply();
+        emit FlowControlChosen();
+    }));
+    connect(&FSection, &TLineSection::DtrClicked, this, guard([this] {
+        Apply();
+        emit DtrChosen();
+    }));
+    connect(&FSection, &TLineSection::RtsClicked, this, guard([this] {
+        Apply();
+        emit RtsChosen();
+    }));
     connect(&FSection, &TLineSection::BreakClicked, this, guard([this] { SendBreak(); }));
     connect(&FBreakTimer, &QTimer::timeout, this, &TLineController::EndBreak);
     connect(&FModemPoll, &QTimer::timeout, this, &TLineController::ShowModemState);

@@ -24,7 +24,8 @@ public:
     TLineController(TComm& comm, TPortSession& session, TLineSection& section, TDialogs& dialogs,
         TGuard& guard, QWidget& owner);
 
-    // Each setter acts as the user's change would: it reaches an open port at once.
+    // Each setter acts as the user's change would: it reaches an open port at once; only the
+    // user's change is signalled.
     TFlowControl FlowControl() const { return FSection.FlowControl(); }
     void SetFlowControl(TFlowControl flow);
     bool Dtr() const { return FSection.Dtr(); }
@@ -41,6 +42,12 @@ public:
     void CountLineErrors(std::span<const TLineErrorMark> marks);
     // A network server's answer to a settings change: its warning when some went unconfirmed.
     void SettingsConfirmed(int error, uint32_t unconfirmed);
+
+signals:
+    // The user's choices, once the port has them.
+    void FlowControlChosen();
+    void DtrChosen();
+    void RtsChosen();
 
 private:
     void Apply();

@@ -30,6 +30,9 @@ QSpinBox* NumberBox(const char* name, int least, int most, int initial, QWidget*
     return box;
 }
 
+// The hex layouts offered, each with the text and then with the offsets as well.
+constexpr int HexRowBytes[] = { 8, 16, 32, THexRowsChoice::Fit };
+
 QLabel* BuddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -75,7 +78,7 @@ void TReceiveSection::AddHexRows()
     // negated past the offsets (Fit is -1, so its offset form is the least).
     FHexRows->addItem(QStringLiteral("Wrapped"), QPoint());
     for (const bool offsets : { false, true }) {
-        for (const int bytes : { 8, 16, 32, int(THexRowsChoice::Fit) }) {
+        for (const int bytes : HexRowBytes) {
             const QString count
                 = bytes == THexRowsChoice::Fit ? QStringLiteral("Fit") : QString::number(bytes);
             FHexRows->addItem(
@@ -90,7 +93,8 @@ void TReceiveSection::AddHexRows()
         "without"));
     grid->addWidget(BuddyLabel(QStringLiteral("Hex la&yout"), FHexRows, this), 7, 0);
     grid->addWidget(FHexRows, 7, 1, 1, 2);
-    connect(FHexRows, &QComboBox::activated, this, &TReceiveSection::HexRowsChosen);
+    connect(FHexRows, &QComboBox::activated, this,
+        [this](int index) { emit HexRowsChosen(HexRowsAt(index)); });
 }
 
 void TReceiveSection::AddTerminalRow()
@@ -182,66 +186,29 @@ void TReceiveSection::SetLogPath(const QString& path)
     FLogPath->setCursorPosition(int(path.size())); // the file name shows
 }
 
-bool TReceiveSection::Timestamps() const
+void TReceiveSection::ShowChoices(const TReceiveChoices& choices)
 {
-    return FTimestamps->isChecked();
-}
-
-void TReceiveSection::SetTimestamps(bool on)
-{
-    FTimestamps->setChecked(on);
-}
-
-int TReceiveSection::PacketGapMs() const
-{
-    return FPacketGap->value();
-}
-
-void TReceiveSection::SetPacketGapMs(int ms)
-{
-    const QSignalBlocker quiet(FPacketGap);
-    FPacketGap->setValue(ms);
-}
-
-bool TReceiveSection::ShowSent() const
-{
-    return FShowSent->isChecked();
-}
-
-void TReceiveSection::SetShowSent(bool on)
-{
-    FShowSent->setChecked(on);
-}
-
-int TReceiveSection::AutoClearRows() const
-{
-    return FAutoClearRows->value();
-}
-
-void TReceiveSection::SetAutoClearRows(int rows)
-{
-    const QSignalBlocker quiet(FAutoClearRows);
-    FAutoClearRows->setValue(rows);
-}
-
-bool TReceiveSection::Terminal() const
-{
-    return FTerminal->isChecked();
-}
-
-void TReceiveSection::SetTerminal(bool on)
-{
-    FTerminal->setChecked(on);
-}
-
-THexRowsChoice TReceiveSection::HexRows() const
-{
-    const QPoint item = FHexRows->currentData().toPoint();
-    return { item.x(), item.y() != 0 };
-}
-
-void TReceiveSection::SetHexRows(THexRowsChoice choice)
-{
-    const QPoint item = choice.On() ? QPoint(choice.Bytes, choice.Offsets) : QPoint();
+    // Spin boxes signal every change of value; the choices shown here are none of the user's.
+    const QSignalBlocker quietGap(FPacketGap);
+    const QSignalBlocker quietRows(FAutoClearRows);
+    FTimestamps->setChecked(choices.Timestamps);
+    FPacketGap->setValue(choices.PacketGapMs);
+    FShowSent->setChecked(choices.ShowSent);
+    FAutoClearRows->setValue(choices.AutoClearRows);
+    FTerminal->setChecked(choices.Terminal);
+    const THexRowsChoice rows = choices.HexRows;
+    const QPoint item = rows.On() ? QPoint(rows.Bytes, rows.Offsets) : QPoint();
     FHexRows->setCurrentIndex(std::max(0, FHexRows->findData(item)));
+}
+
+THexRowsChoice TReceiveSection::Offered(THexRowsChoice choice)
+{
+    return std::ranges::find(HexRowBytes, choice.Bytes) == std::end(HexRowBytes) ? THexRowsChoice {}
+                                                                                 : choice;
+}
+
+THexRowsChoice TReceiveSection::HexRowsAt(int index) const
+{
+    const QPoint item = FHexRows->itemData(index).toPoint();
+    return { item.x(), item.y() != 0 };
 }

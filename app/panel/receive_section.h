@@ -4,6 +4,7 @@
 // terminal mode. It only shows and reports choices; the log and receive controllers act on them.
 
 #include "app/receive/pane/hex_rows.h"
+#include "app/settings/line_limits.h"
 
 #include <QGroupBox>
 
@@ -12,6 +13,17 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+
+// The pane's choices the section shows; the receive controller owns them.
+struct TReceiveChoices {
+    bool Timestamps = false;
+    int PacketGapMs = DefaultPacketGapMs;
+    bool ShowSent = false;
+    int AutoClearRows = DefaultAutoClearRows;
+    bool Terminal = false;
+    // Hex beside text: the hex display's rows and their offset column.
+    THexRowsChoice HexRows;
+};
 
 class TReceiveSection : public QGroupBox {
     Q_OBJECT
@@ -22,31 +34,22 @@ public:
     void SetLogging(bool on);
     QString LogPath() const;
     void SetLogPath(const QString& path);
-    bool Timestamps() const;
-    void SetTimestamps(bool on);
-    int PacketGapMs() const;
-    void SetPacketGapMs(int ms);
-    bool ShowSent() const;
-    void SetShowSent(bool on);
-    int AutoClearRows() const;
-    void SetAutoClearRows(int rows);
-    bool Terminal() const;
-    void SetTerminal(bool on);
-    // Hex beside text: the hex display's rows and their offset column.
-    THexRowsChoice HexRows() const;
-    void SetHexRows(THexRowsChoice choice);
+    // Shows the choices; values beyond a box's range show as its nearest.
+    void ShowChoices(const TReceiveChoices& choices);
+    // `choice` when the section offers it, else the wrapped display.
+    static THexRowsChoice Offered(THexRowsChoice choice);
 
 signals:
-    // The user's choices; none is sent for a change made from code.
+    // The user's choices, with the value chosen; none is sent for a change made from code.
     void LoggingClicked();
     void LogPathClicked();
-    void TimestampsClicked();
-    void PacketGapChanged();
-    void ShowSentClicked();
-    void AutoClearRowsChanged();
+    void TimestampsClicked(bool on);
+    void PacketGapChanged(int ms);
+    void ShowSentClicked(bool on);
+    void AutoClearRowsChanged(int rows);
     void PlotClicked();
-    void TerminalClicked();
-    void HexRowsChosen();
+    void TerminalClicked(bool on);
+    void HexRowsChosen(THexRowsChoice choice);
 
 private:
     void AddLogRows();
@@ -54,6 +57,7 @@ private:
     void AddEchoRow();
     void AddTerminalRow();
     void AddHexRows();
+    THexRowsChoice HexRowsAt(int index) const;
 
     QCheckBox* FLog = nullptr;
     QLineEdit* FLogPath = nullptr;

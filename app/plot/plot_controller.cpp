@@ -5,6 +5,7 @@
 #include "app/plot/plot_window.h"
 #include "app/ports/port_events.h"
 #include "app/ports/port_session.h"
+#include "app/settings/screen_clamp.h"
 
 #include <QEvent>
 #include <QShortcut>
@@ -44,8 +45,7 @@ void TPlotController::Open()
 {
     if (!FWindow) {
         FWindow = new TPlotWindow(FStore, FFeed, FDialogs, &FMainWindow);
-        if (!FGeometry.isEmpty())
-            FWindow->restoreGeometry(FGeometry);
+        RestoreGeometry();
         connect(FWindow, &TPlotWindow::Closed, this, &TPlotController::Closed);
         connect(FWindow, &TPlotWindow::OpenFileClicked, this, &TPlotController::OpenFileClicked);
     }
@@ -81,8 +81,16 @@ QByteArray TPlotController::Geometry() const
 void TPlotController::SetGeometry(const QByteArray& geometry)
 {
     FGeometry = geometry;
-    if (FWindow && !geometry.isEmpty())
-        FWindow->restoreGeometry(geometry);
+    if (FWindow)
+        RestoreGeometry();
+}
+
+// Remembered on another desktop perhaps: brought onto the screens there are, as the main
+// window's is.
+void TPlotController::RestoreGeometry()
+{
+    if (!FGeometry.isEmpty() && FWindow->restoreGeometry(FGeometry))
+        ClampToScreens(*FWindow);
 }
 
 void TPlotController::Received(QByteArrayView bytes, TStampClock::time_point at)

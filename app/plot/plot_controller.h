@@ -56,6 +56,7 @@ protected:
 private:
     void Received(QByteArrayView bytes, TStampClock::time_point at);
     void SessionChanged(TPortState state);
+    void RestoreGeometry();
 
     TDialogs& FDialogs;
     QWidget& FMainWindow;

@@ -53,13 +53,7 @@ TBaudBox::TBaudBox(QComboBox& box, std::function<void(uint32_t)> chosen, QObject
 void TBaudBox::Activated()
 {
     if (FBox.currentText() == QStringLiteral("Custom")) {
-        FBox.setEditable(true);
-        FBox.setCompleter(nullptr);
-        FBox.setInsertPolicy(QComboBox::NoInsert);
-        FBox.lineEdit()->setMaxLength(BaudRateDigits);
-        FBox.lineEdit()->installEventFilter(this);
-        connect(
-            FBox.lineEdit(), &QLineEdit::textEdited, this, &TBaudBox::Typed, Qt::UniqueConnection);
+        MakeEditable();
         FBox.setFocus();
         FBox.lineEdit()->selectAll();
         return;
@@ -71,6 +65,31 @@ void TBaudBox::Activated()
     uint32_t rate = 0;
     if (ReadBaudRate(FBox.currentText(), rate))
         FChosen(rate);
+}
+
+void TBaudBox::MakeEditable()
+{
+    FBox.setEditable(true);
+    FBox.setCompleter(nullptr);
+    FBox.setInsertPolicy(QComboBox::NoInsert);
+    FBox.lineEdit()->setMaxLength(BaudRateDigits);
+    FBox.lineEdit()->installEventFilter(this);
+    connect(FBox.lineEdit(), &QLineEdit::textEdited, this, &TBaudBox::Typed, Qt::UniqueConnection);
+}
+
+void TBaudBox::SetRate(uint32_t rate)
+{
+    const QString text = QString::number(rate);
+    // Item 0 is "Custom", never a rate.
+    const int listed = FBox.findText(text);
+    if (listed > 0) {
+        FBox.setEditable(false);
+        FBox.setCurrentIndex(listed);
+        return;
+    }
+    FBox.setCurrentIndex(0);
+    MakeEditable();
+    FBox.lineEdit()->setText(text);
 }
 
 void TBaudBox::Typed()

@@ -19,11 +19,16 @@ public:
     // `chosen` takes each rate the user picks or types.
     TBaudBox(QComboBox& box, std::function<void(uint32_t)> chosen, QObject* parent = nullptr);
 
+    // Shows `rate` as the user would choose it: a listed rate picked, any other typed after
+    // "Custom". `chosen` is not told.
+    void SetRate(uint32_t rate);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Activated();
+    void MakeEditable();
     void Typed();
     // True when the key must not reach the box.
     bool FilterKey(const QKeyEvent& key);

@@ -36,13 +36,18 @@ TPortController::TPortController(TComm& comm, TPortSession& session, TPortEvents
     QWidget& owner)
     : FComm(comm)
     , FSession(session)
+    , FGuard(guard)
     , FWidgets(widgets)
     , FPlaces(std::move(places))
     , FDialogs(dialogs)
     , FStatus(status)
     , FOwner(owner)
     , FPortBox(widgets.Name, FPlaces.SysfsRoot, FPlaces.PortWatchMs)
-    , FBaudBox(widgets.Rate, [this](uint32_t rate) { FComm.SetBaudRate(rate); })
+    , FBaudBox(widgets.Rate,
+          [this](uint32_t rate) {
+              FComm.SetBaudRate(rate);
+              emit BaudRateChosen();
+          })
     , FReconnect(
           FPlaces.SysfsRoot, FPlaces.ReconnectCheckMs,
           [this](const QString& name) { return Reopen(name); }, session)
@@ -58,40 +63,116 @@ TPortController::TPortController(TComm& comm, TPortSession& session, TPortEvents
     connect(&FReconnect, &TReconnectWatch::Retrying, this, [this](int ms) {
         FStatus.Show(LostStatus(FComm) + QStringLiteral(", trying again in %1 s").arg(ms / 1000));
     });
-    ConnectControls(guard);
+    ConnectControls();
     ChooseDefaults();
 }
 
-void TPortController::ConnectControls(TGuard& guard)
+void TPortController::ConnectControls()
 {
-    connect(&FWidgets.Switch, &QPushButton::clicked, this, guard([this] { Switch(); }));
+    connect(&FWidgets.Switch, &QPushButton::clicked, this, FGuard([this] { Switch(); }));
     // Change handlers answer the user's choices only, never selections made from code.
-    connect(&FWidgets.Name, &QComboBox::activated, this, [this] { NameChanged(); });
+    auto chosenName = [this] {
+        NameChanged();
+        emit PortNameChosen();
+    };
+    connect(&FWidgets.Name, &QComboBox::activated, this, chosenName);
     // A typed name is taken at every keystroke, as a picked one is.
-    connect(FWidgets.Name.lineEdit(), &QLineEdit::textEdited, this, [this] { NameChanged(); });
+    connect(FWidgets.Name.lineEdit(), &QLineEdit::textEdited, this, chosenName);
     connect(&FPortBox, &TPortBox::CurrentChangedByList, this, [this] { NameChanged(); });
-    connect(&FWidgets.Parity, &QComboBox::activated, this,
-        [this](int index) { FComm.SetParity(static_cast<TParity>(index)); });
-    connect(&FWidgets.ByteSize, &QComboBox::activated, this,
-        [this](int index) { FComm.SetByteSize(static_cast<TByteSize>(index)); });
-    connect(&FWidgets.StopBits, &QComboBox::activated, this,
-        [this](int index) { FComm.SetStopBits(static_cast<TStopBits>(index)); });
-    connect(&FWidgets.Section, &TPortSection::ReconnectClicked, this,
-        [this] { SetReconnect(FWidgets.Section.Reconnect()); });
+    connect(&FWidgets.Parity, &QComboBox::activated, this, [this](int index) {
+        FComm.SetParity(static_cast<TParity>(index));
+        emit ParityChosen();
+    });
+    connect(&FWidgets.ByteSize, &QComboBox::activated, this, [this](int index) {
+        FComm.SetByteSize(static_cast<TByteSize>(index));
+        emit ByteSizeChosen();
+    });
+    connect(&FWidgets.StopBits, &QComboBox::activated, this, [this](int index) {
+        FComm.SetStopBits(static_cast<TStopBits>(index));
+        emit StopBitsChosen();
+    });
+    connect(&FWidgets.Section, &TPortSection::ReconnectClicked, this, [this] {
+        SetReconnect(FWidgets.Section.Reconnect());
+        emit ReconnectChosen();
+    });
 }
 
 void TPortController::ChooseDefaults()
 {
     FPortBox.Fill();
     NameChanged();
-    FWidgets.Rate.setCurrentIndex(6);
-    FComm.SetBaudRate(FWidgets.Rate.currentText().toUInt());
-    FWidgets.Parity.setCurrentIndex(0);
-    FComm.SetParity(TParity::None);
-    FWidgets.ByteSize.setCurrentIndex(3);
-    FComm.SetByteSize(TByteSize::_8);
-    FWidgets.StopBits.setCurrentIndex(0);
-    FComm.SetStopBits(TStopBits::_1);
+    SetBaudRate(FWidgets.Rate.itemText(6).toUInt());
+    SetParity(TParity::None);
+    SetByteSize(TByteSize::_8);
+    SetStopBits(TStopBits::_1);
+}
+
+QString TPortController::PortName() const
+{
+    return FWidgets.Name.currentText();
+}
+
+void TPortController::SetPortName(const QString& name)
+{
+    const int index = FWidgets.Name.findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0)
+        FWidgets.Name.setCurrentIndex(index);
+    else
+        FWidgets.Name.setEditText(name);
+    NameChanged();
+}
+
+QStringList TPortController::ListedPorts() const
+{
+    QStringList listed;
+    for (int i = 0; i < FWidgets.Name.count(); ++i)
+        listed << FWidgets.Name.itemText(i);
+    return listed;
+}
+
+uint32_t TPortController::BaudRate() const
+{
+    uint32_t rate = 0;
+    return ReadBaudRate(FWidgets.Rate.currentText(), rate) ? rate : 0;
+}
+
+void TPortController::SetBaudRate(uint32_t rate)
+{
+    FBaudBox.SetRate(rate);
+    FComm.SetBaudRate(rate);
+}
+
+TParity TPortController::Parity() const
+{
+    return static_cast<TParity>(FWidgets.Parity.currentIndex());
+}
+
+void TPortController::SetParity(TParity parity)
+{
+    FWidgets.Parity.setCurrentIndex(static_cast<int>(parity));
+    FComm.SetParity(parity);
+}
+
+TByteSize TPortController::ByteSize() const
+{
+    return static_cast<TByteSize>(FWidgets.ByteSize.currentIndex());
+}
+
+void TPortController::SetByteSize(TByteSize size)
+{
+    FWidgets.ByteSize.setCurrentIndex(static_cast<int>(size));
+    FComm.SetByteSize(size);
+}
+
+TStopBits TPortController::StopBits() const
+{
+    return static_cast<TStopBits>(FWidgets.StopBits.currentIndex());
+}
+
+void TPortController::SetStopBits(TStopBits stop)
+{
+    FWidgets.StopBits.setCurrentIndex(static_cast<int>(stop));
+    FComm.SetStopBits(stop);
 }
 
 void TPortController::NameChanged()
@@ -127,6 +208,12 @@ void TPortController::Switch()
         FSession.Close();
     }
     FStatus.ShowPort();
+}
+
+void TPortController::Open()
+{
+    if (!FSession.IsOpen())
+        FGuard.Run([this] { Switch(); });
 }
 
 bool TPortController::Reconnect() const
@@ -211,12 +298,7 @@ bool TPortController::Reopen(const QString& name)
 {
     if (FSession.IsOpen())
         return true;
-    const int index = FWidgets.Name.findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index >= 0)
-        FWidgets.Name.setCurrentIndex(index);
-    else
-        FWidgets.Name.setEditText(name);
-    NameChanged();
+    SetPortName(name);
     try {
         FSession.Open(true);
     } catch (const ECommsError&) {

@@ -8,8 +8,11 @@
 #include "app/ports/port_identity.h"
 #include "app/ports/reconnect_watch.h"
 
+#include "serial/comm.h"
+
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QComboBox;
 class QPushButton;
@@ -54,9 +57,24 @@ public:
 
     // "Open COM" / "Close COM": also abandons a connect or a wait for a lost port.
     void Switch();
-    // The name in the port box is the port's: picked, typed or changed by the list.
-    void NameChanged();
-    // Setters act as the user's change would.
+    // "Open COM" as clicked, unless the port is open; a failure shows in the error box.
+    void Open();
+
+    // The port row's values. Setters act as the user's choice would, on the box and the port,
+    // without the signal of a choice.
+    QString PortName() const;
+    // A listed name is picked, any other typed.
+    void SetPortName(const QString& name);
+    QStringList ListedPorts() const;
+    // The rate the box holds; 0 while its text is no rate (an emptied custom rate).
+    uint32_t BaudRate() const;
+    void SetBaudRate(uint32_t rate);
+    TParity Parity() const;
+    void SetParity(TParity parity);
+    TByteSize ByteSize() const;
+    void SetByteSize(TByteSize size);
+    TStopBits StopBits() const;
+    void SetStopBits(TStopBits stop);
     bool Reconnect() const;
     void SetReconnect(bool on);
     bool WaitingForPort() const { return FReconnect.Waiting(); }
@@ -66,9 +84,18 @@ public:
 signals:
     // The port is open and the status line says so; what others have to say comes after.
     void Opened();
+    // The user's choices, once the port has them; none is sent for a change made from code or
+    // by the port list.
+    void PortNameChosen();
+    void BaudRateChosen();
+    void ParityChosen();
+    void ByteSizeChosen();
+    void StopBitsChosen();
+    void ReconnectChosen();
 
 private:
-    void ConnectControls(TGuard& guard);
+    void ConnectControls();
+    void NameChanged();
     void ChooseDefaults();
     void StateChanged(TPortState state);
     void PortOpened();
@@ -82,6 +109,7 @@ private:
 
     TComm& FComm;
     TPortSession& FSession;
+    TGuard& FGuard;
     TPortWidgets FWidgets;
     TPortPlaces FPlaces;
     TDialogs& FDialogs;

@@ -2,11 +2,11 @@
 
 #include "app/dialogs/guard.h"
 #include "app/log/log_controller.h"
-#include "app/panel/receive_section.h"
 #include "app/ports/port_events.h"
 #include "app/ports/port_session.h"
 #include "app/receive/error_marks.h"
 #include "app/receive/pane/receive_view.h"
+#include "app/settings/line_limits.h"
 #include "serial/comm.h"
 
 #include <QCheckBox>
@@ -35,78 +35,98 @@ TReceiveController::TReceiveController(TReceiveWidgets widgets, TComm& comm, TPo
     connect(&events, &TPortEvents::LineErrors, this, &TReceiveController::LineErrors);
     connect(&events, &TPortEvents::Received, this, &TReceiveController::Received);
     connect(&session, &TPortSession::StateChanged, this, &TReceiveController::StateChanged);
-    TReceiveSection& section = FWidgets.Section;
-    connect(&section, &TReceiveSection::TimestampsClicked, this,
-        [this] { SetTimestamps(FWidgets.Section.Timestamps()); });
-    connect(&section, &TReceiveSection::TerminalClicked, this,
-        [this] { SetTerminal(FWidgets.Section.Terminal()); });
-    connect(&section, &TReceiveSection::HexRowsChosen, this,
-        [this] { SetHexRows(FWidgets.Section.HexRows()); });
+    ConnectChoices();
     connect(&FWidgets.StopShow, &QPushButton::clicked, this, guard([this] { ToggleShow(); }));
     connect(&FWidgets.Clear, &QPushButton::clicked, this, guard([this] { Clear(); }));
+    FWidgets.Section.ShowChoices(FChoices);
 }
 
-bool TReceiveController::Timestamps() const
+void TReceiveController::ConnectChoices()
 {
-    return FWidgets.Section.Timestamps();
+    TReceiveSection* section = &FWidgets.Section;
+    // Each choice is taken first, then told.
+    auto take = [this]<typename Value>(
+                    void (TReceiveController::*set)(Value), void (TReceiveController::*chosen)()) {
+        return [this, set, chosen](Value value) {
+            (this->*set)(value);
+            emit(this->*chosen)();
+        };
+    };
+    connect(&FWidgets.Hex, &QCheckBox::clicked, this,
+        take(&TReceiveController::SetHex, &TReceiveController::HexChosen));
+    connect(&FWidgets.AutoClear, &QCheckBox::clicked, this,
+        take(&TReceiveController::SetAutoClear, &TReceiveController::AutoClearChosen));
+    connect(section, &TReceiveSection::TimestampsClicked, this,
+        take(&TReceiveController::SetTimestamps, &TReceiveController::TimestampsChosen));
+    connect(section, &TReceiveSection::PacketGapChanged, this,
+        take(&TReceiveController::SetPacketGapMs, &TReceiveController::PacketGapChosen));
+    connect(section, &TReceiveSection::ShowSentClicked, this,
+        take(&TReceiveController::SetShowSent, &TReceiveController::ShowSentChosen));
+    connect(section, &TReceiveSection::AutoClearRowsChanged, this,
+        take(&TReceiveController::SetAutoClearRows, &TReceiveController::AutoClearRowsChosen));
+    connect(section, &TReceiveSection::TerminalClicked, this,
+        take(&TReceiveController::SetTerminal, &TReceiveController::TerminalChosen));
+    connect(section, &TReceiveSection::HexRowsChosen, this,
+        take(&TReceiveController::SetHexRows, &TReceiveController::HexRowsChosen));
+}
+
+bool TReceiveController::Hex() const
+{
+    return FWidgets.Hex.isChecked();
+}
+
+void TReceiveController::SetHex(bool on)
+{
+    FWidgets.Hex.setChecked(on);
+}
+
+bool TReceiveController::AutoClear() const
+{
+    return FWidgets.AutoClear.isChecked();
+}
+
+void TReceiveController::SetAutoClear(bool on)
+{
+    FWidgets.AutoClear.setChecked(on);
 }
 
 void TReceiveController::SetTimestamps(bool on)
 {
-    FWidgets.Section.SetTimestamps(on);
+    FChoices.Timestamps = on;
+    FWidgets.Section.ShowChoices(FChoices);
     FStamps.ResetPackets();
-}
-
-int TReceiveController::PacketGapMs() const
-{
-    return FWidgets.Section.PacketGapMs();
 }
 
 void TReceiveController::SetPacketGapMs(int ms)
 {
-    FWidgets.Section.SetPacketGapMs(ms);
-}
-
-bool TReceiveController::ShowSent() const
-{
-    return FWidgets.Section.ShowSent();
+    FChoices.PacketGapMs = std::clamp(ms, LeastPacketGapMs, MostPacketGapMs);
+    FWidgets.Section.ShowChoices(FChoices);
 }
 
 void TReceiveController::SetShowSent(bool on)
 {
-    FWidgets.Section.SetShowSent(on);
-}
-
-int TReceiveController::AutoClearRows() const
-{
-    return FWidgets.Section.AutoClearRows();
+    FChoices.ShowSent = on;
+    FWidgets.Section.ShowChoices(FChoices);
 }
 
 void TReceiveController::SetAutoClearRows(int rows)
 {
-    FWidgets.Section.SetAutoClearRows(rows);
-}
-
-bool TReceiveController::Terminal() const
-{
-    return FWidgets.Section.Terminal();
+    FChoices.AutoClearRows = std::clamp(rows, LeastAutoClearRows, MostAutoClearRows);
+    FWidgets.Section.ShowChoices(FChoices);
 }
 
 void TReceiveController::SetTerminal(bool on)
 {
-    FWidgets.Section.SetTerminal(on);
+    FChoices.Terminal = on;
+    FWidgets.Section.ShowChoices(FChoices);
     FTerminal.SetOn(on);
-}
-
-THexRowsChoice TReceiveController::HexRows() const
-{
-    return FWidgets.Section.HexRows();
 }
 
 void TReceiveController::SetHexRows(THexRowsChoice choice)
 {
-    FWidgets.Section.SetHexRows(choice);
-    FWidgets.Pane.SetHexRows(FWidgets.Section.HexRows());
+    FChoices.HexRows = TReceiveSection::Offered(choice);
+    FWidgets.Pane.SetHexRows(FChoices.HexRows);
+    FWidgets.Section.ShowChoices(FChoices);
 }
 
 void TReceiveController::ResetCount()
@@ -150,19 +170,19 @@ TLogStamps TReceiveController::LogStamps() const
 {
     if (!Timestamps())
         return TLogStamps::None;
-    return FWidgets.Hex.isChecked() ? TLogStamps::Packets : TLogStamps::Lines;
+    return Hex() ? TLogStamps::Packets : TLogStamps::Lines;
 }
 
 void TReceiveController::ClearWhenFull()
 {
-    if (FWidgets.AutoClear.isChecked() && FWidgets.Pane.DisplayedRowCount() > AutoClearRows())
+    if (AutoClear() && FWidgets.Pane.DisplayedRowCount() > AutoClearRows())
         FWidgets.Pane.Clear();
 }
 
 void TReceiveController::Show(QByteArrayView bytes, TStampClock::time_point at)
 {
     ClearWhenFull();
-    const bool hex = FWidgets.Hex.isChecked();
+    const bool hex = Hex();
     const bool asTerminal = FShowText && !hex && FTerminal.On();
     const bool asText = FShowText && !hex && !asTerminal;
     // A partial character or a pending CR only joins bytes that were decoded right before it.
@@ -187,7 +207,7 @@ void TReceiveController::ShowMarked(QByteArrayView bytes, TStampClock::time_poin
 {
     std::vector<uint32_t> offsets;
     offsets.swap(FErrorOffsets);
-    const bool asText = !FWidgets.Hex.isChecked();
+    const bool asText = !Hex();
     // Terminal mode rewrites what it shows, so bytes have no fixed place there to mark; hex rows
     // rewrite their open row's text as well.
     const bool marked = FShowText && !(asText && Terminal()) && !(!asText && HexRows().On());
@@ -215,7 +235,7 @@ void TReceiveController::EchoSent(QByteArrayView bytes)
     ClearWhenFull();
     TReceiveView& pane = FWidgets.Pane;
     const qsizetype from = pane.TextLength();
-    if (FWidgets.Hex.isChecked()) {
+    if (Hex()) {
         pane.AppendHex(bytes);
         pane.MarkSent(from, pane.TextLength());
         return;

@@ -5,6 +5,7 @@
 // "Receive" section's choices for the pane.
 
 #include "app/log/time_stamp.h"
+#include "app/panel/receive_section.h"
 #include "app/receive/pane/hex_rows.h"
 #include "app/receive/pane_stamps.h"
 #include "app/receive/receive_decoder.h"
@@ -24,7 +25,6 @@ class TGuard;
 class TLogController;
 class TPortEvents;
 class TPortSession;
-class TReceiveSection;
 class TReceiveView;
 enum class TLogStamps : uint8_t;
 enum class TPortState;
@@ -47,20 +47,26 @@ public:
         TPortSession& session, TLogController& log, TGuard& guard,
         TTerminalCommands terminalCommands, QObject* parent = nullptr);
 
-    // The "Receive" section's choices. Setters act as the user's change would.
-    bool Timestamps() const;
+    // The pane's choices: "Hex" and "Auto Clear" below it, and the "Receive" section's, which
+    // are kept here and shown there. Setters act as the user's change would, without the signal
+    // of a choice.
+    bool Hex() const;
+    void SetHex(bool on);
+    bool AutoClear() const;
+    void SetAutoClear(bool on);
+    bool Timestamps() const { return FChoices.Timestamps; }
     void SetTimestamps(bool on);
-    int PacketGapMs() const;
+    int PacketGapMs() const { return FChoices.PacketGapMs; }
     void SetPacketGapMs(int ms);
-    bool ShowSent() const;
+    bool ShowSent() const { return FChoices.ShowSent; }
     void SetShowSent(bool on);
-    int AutoClearRows() const;
+    int AutoClearRows() const { return FChoices.AutoClearRows; }
     void SetAutoClearRows(int rows);
     // "Terminal": colours and line editing in the pane, keys typed there straight to the port.
-    bool Terminal() const;
+    bool Terminal() const { return FChoices.Terminal; }
     void SetTerminal(bool on);
     // Hex beside text, or the base hex display.
-    THexRowsChoice HexRows() const;
+    THexRowsChoice HexRows() const { return FChoices.HexRows; }
     void SetHexRows(THexRowsChoice choice);
 
     // Bytes received since the counters were last cleared.
@@ -74,7 +80,19 @@ public:
     // in their own colour; not received, so neither counted nor logged.
     void EchoSent(QByteArrayView bytes);
 
+signals:
+    // The user's choices, once the pane has them.
+    void HexChosen();
+    void AutoClearChosen();
+    void TimestampsChosen();
+    void PacketGapChosen();
+    void ShowSentChosen();
+    void AutoClearRowsChosen();
+    void TerminalChosen();
+    void HexRowsChosen();
+
 private:
+    void ConnectChoices();
     void Received(QByteArrayView bytes, TStampClock::time_point at);
     void LineErrors(std::span<const TLineErrorMark> marks);
     void Show(QByteArrayView bytes, TStampClock::time_point at);
@@ -86,6 +104,7 @@ private:
     void Flush();
 
     TReceiveWidgets FWidgets;
+    TReceiveChoices FChoices;
     TComm& FComm;
     TLogController& FLog;
     TTerminalMode FTerminal;

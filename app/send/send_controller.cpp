@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -103,10 +104,88 @@ void TSendController::Connect()
             SendFile(name);
     }));
     connect(FW.Section, &TSendSection::CancelClicked, this, FGuard([this] { CancelSend(); }));
-    connect(FW.Interval, &TSpinEdit::textChanged, this, [this] { IntervalChanged(); });
+    ConnectChoices();
     connect(&FAutoSend, &QTimer::timeout, this, FGuard([this] { AutoSendTick(); }));
     connect(&FSession, &TPortSession::StateChanged, this, &TSendController::StateChanged);
     FW.Pane->installEventFilter(this);
+}
+
+void TSendController::ConnectChoices()
+{
+    connect(FW.Hex, &QCheckBox::clicked, this, &TSendController::HexChosen);
+    // The box signals every change of its text; a value set from code is set quietly.
+    connect(FW.Interval, &TSpinEdit::textChanged, this, [this] {
+        IntervalChanged();
+        emit AutoSendIntervalChosen();
+    });
+    connect(FW.Section, &TSendSection::LineEndChosen, this, &TSendController::LineEndChosen);
+    connect(FW.Section, &TSendSection::EscapesClicked, this, &TSendController::EscapesChosen);
+    connect(FW.Section, &TSendSection::PacingEdited, this, &TSendController::PacingChosen);
+    connect(FW.Section, &TSendSection::BackspaceChosen, this, &TSendController::BackspaceChosen);
+}
+
+bool TSendController::Hex() const
+{
+    return FW.Hex->isChecked();
+}
+
+void TSendController::SetHex(bool on)
+{
+    FW.Hex->setChecked(on);
+}
+
+qint64 TSendController::AutoSendInterval() const
+{
+    return FW.Interval->Value();
+}
+
+void TSendController::SetAutoSendInterval(qint64 ms)
+{
+    {
+        const QSignalBlocker quiet(FW.Interval);
+        FW.Interval->SetValue(ms);
+    }
+    IntervalChanged();
+}
+
+TLineEnd TSendController::LineEnd() const
+{
+    return FW.Section->LineEnd();
+}
+
+void TSendController::SetLineEnd(TLineEnd end)
+{
+    FW.Section->SetLineEnd(end);
+}
+
+bool TSendController::Escapes() const
+{
+    return FW.Section->Escapes();
+}
+
+void TSendController::SetEscapes(bool on)
+{
+    FW.Section->SetEscapes(on);
+}
+
+TPacing TSendController::Pacing() const
+{
+    return FW.Section->Pacing();
+}
+
+void TSendController::SetPacing(TPacing pacing)
+{
+    FW.Section->SetPacing(pacing);
+}
+
+bool TSendController::BackspaceDel() const
+{
+    return FW.Section->BackspaceDel();
+}
+
+void TSendController::SetBackspaceDel(bool del)
+{
+    FW.Section->SetBackspaceDel(del);
 }
 
 void TSendController::StateChanged(TPortState state)

@@ -3,6 +3,9 @@
 // escapes and the line end, the Tx counter. Everything sent goes through one queue, so sends
 // never interleave.
 
+#include "app/send/line_end.h"
+#include "app/send/send_source.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
@@ -69,6 +72,22 @@ public:
     void CancelSend();
     void ChooseFile();
 
+    // The send choices: "Hex" and the Auto Send interval under the pane, and the "Send"
+    // section's. Setters act as the user's change would, without the signal of a choice.
+    bool Hex() const;
+    void SetHex(bool on);
+    // The interval box's value; -1 while the box is empty.
+    qint64 AutoSendInterval() const;
+    void SetAutoSendInterval(qint64 ms);
+    TLineEnd LineEnd() const;
+    void SetLineEnd(TLineEnd end);
+    bool Escapes() const;
+    void SetEscapes(bool on);
+    TPacing Pacing() const;
+    void SetPacing(TPacing pacing);
+    bool BackspaceDel() const;
+    void SetBackspaceDel(bool del);
+
     qint64 TxCount() const { return FTxCount; }
     void ResetCount();
     // The Auto Send timer; its interval is the pane's interval box.
@@ -87,12 +106,20 @@ signals:
     void Refused();
     // The pane's text went out by the button, Alt+S or the first tick of an Auto Send run.
     void PaneSent(const QString& text, bool hex);
+    // The user's choices.
+    void HexChosen();
+    void AutoSendIntervalChosen();
+    void LineEndChosen();
+    void EscapesChosen();
+    void PacingChosen();
+    void BackspaceChosen();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Connect();
+    void ConnectChoices();
     void StateChanged(TPortState state);
     TSendQueue& MadeQueue();
     void Ended(const TSendEnd& end);

@@ -55,8 +55,9 @@ void ClampToScreens(QWidget& window, QSize least)
     // margins.
     const QRect frame = window.frameGeometry();
     const QSize margins = frame.size() - window.size();
-    const QRect clamped
-        = ClampedToScreens(frame, least.expandedTo(window.minimumSize()) + margins, screens);
+    // A layout's least size holds as the window's own does: a resize below it would not take.
+    const QSize own = window.minimumSize().expandedTo(window.minimumSizeHint());
+    const QRect clamped = ClampedToScreens(frame, least.expandedTo(own) + margins, screens);
     if (clamped == frame)
         return;
     if (clamped.size() != frame.size())

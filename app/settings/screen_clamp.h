@@ -14,5 +14,6 @@ class QWidget;
 QRect ClampedToScreens(QRect frame, QSize least, const QList<QRect>& screens);
 
 // The same for a top-level window, from the screens of its application; `least` adds to the
-// window's least size (the size it starts with, which a small screen does not shrink).
+// window's least size and its layout's (the size it starts with, which a small screen does not
+// shrink).
 void ClampToScreens(QWidget& window, QSize least = {});

@@ -1,19 +1,19 @@
 #pragma once
 // Brings the remembered settings into the window at start and keeps the user's later choices:
-// each choice is written when it is made, the window's place and size when it closes.
+// each choice is written when it is made, the window's place and size when it closes. It works
+// on the controllers' typed values, never on the window's controls.
 
 #include "app/ports/port_identity.h"
 #include "app/settings/command_line.h"
 #include "app/settings/remembered_settings.h"
+#include "app/settings/settings_targets.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <memory>
 
-class TFrmMain;
 class TStatusText;
 
 // The name to start with for the remembered port: a listed path without more identity as it is,
@@ -34,7 +34,7 @@ public:
     // Reads the remembered settings from the INI file `file`; a missing file gives the first
     // start's. An empty name, or a file that is not a regular one, remembers nothing. Ports are
     // listed and identified from sysfsRoot and byIdFolder. User-interface thread only.
-    TWindowSettings(TFrmMain& window, QString file, QString sysfsRoot,
+    TWindowSettings(TSettingsTargets targets, QString file, QString sysfsRoot,
         QString byIdFolder = QString::fromLatin1(DefaultByIdFolder));
     ~TWindowSettings() override;
 
@@ -49,25 +49,24 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct TControls;
     void ApplyPort(const std::optional<QString>& named);
-    void SelectPort(const QString& name);
     void ApplyLine(const TRememberedSettings& start);
     void ApplyChoices(const TRememberedSettings& start);
     void ApplyWindow(const TRememberedSettings& start);
     void ApplyReceive(const TRememberedSettings& start);
     void ApplyToolFiles(const TRememberedSettings& start);
-    void TypeBaudRate(const QString& rate);
+    // window_settings_follow.cpp
     void FollowChoices();
+    void FollowPort();
     void FollowReceive();
+    void FollowSend();
     template <typename Sender, typename Signal, typename Update>
     void Follow(Sender* sender, Signal signal, Update update);
     void RememberPort();
-    void RememberBaudRate();
     void Save();
     void Say(const TStatusText& status);
 
-    TFrmMain& FWindow;
+    TSettingsTargets FTargets;
     QString FFile;
     // A settings file that is not a regular file (a pipe, a device) is neither read nor
     // written: reading a pipe would wait for a writer before the window could start.
@@ -75,11 +74,10 @@ private:
     bool FSaveFailureSaid = false;
     QString FSysfsRoot;
     QString FByIdFolder;
-    std::unique_ptr<TControls> FControls;
     TRememberedSettings FRemembered;
     bool FGeometryRestored = false;
 };
 
 // Opens the port once the window is up, as a click of "Open COM" would (a failure shows the
 // usual error box).
-void OpenOnceShown(TFrmMain& window);
+void OpenOnceShown(TPortController& port);

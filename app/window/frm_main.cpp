@@ -3,6 +3,7 @@
 #include "app/window/frm_main.h"
 
 #include "app/dialogs/dialogs.h"
+#include "app/files/save_folder.h"
 #include "app/highlight/highlight_controller.h"
 #include "app/log/log_controller.h"
 #include "app/macros/macro_controller.h"
@@ -50,9 +51,9 @@ TFrmMain::TFrmMain(TDialogs& dialogs, TFrmMainOptions options, QWidget* parent)
     FStatus = std::make_unique<TWindowStatus>(
         *ui->edStatus, [this] { return FPort->PortStatusText(); });
     FStatus->Show(ui->edStatus->text());
-    ui->edPath->setText(FOptions.SaveFolder.isEmpty()
-            ? QDir::homePath() + QStringLiteral("/COMRec/")
-            : FOptions.SaveFolder);
+    FSaveFolder = std::make_unique<TSaveFolder>(*ui->edPath,
+        FOptions.SaveFolder.isEmpty() ? QDir::homePath() + QStringLiteral("/COMRec/")
+                                      : FOptions.SaveFolder);
     ImageList1
         = { QPixmap(QStringLiteral(":/pin_side.png")), QPixmap(QStringLiteral(":/pin_head.png")) };
     FEvents = std::make_unique<TPortEvents>(comm1);
@@ -79,7 +80,8 @@ void TFrmMain::ConnectHandlers()
     };
     click(ui->BitBtn1, &TFrmMain::BitBtn1Click);
     click(ui->Button8, &TFrmMain::Button8Click);
-    click(ui->Button9, &TFrmMain::Button9Click);
+    connect(ui->Button9, &QAbstractButton::clicked, this,
+        (*FGuard)([this] { FSaveFolder->Choose(FDialogs, this); }));
     click(ui->SpeedButton1, &TFrmMain::SpeedButton1Click);
     // "Clear" clears both counters.
     connect(ui->Button5, &QAbstractButton::clicked, this, [this] {
@@ -95,11 +97,6 @@ void TFrmMain::BitBtn1Click()
     close();
 }
 
-void TFrmMain::ComboBox1Change()
-{
-    FPort->NameChanged();
-}
-
 void TFrmMain::btnSwitchClick()
 {
     FPort->Switch();
@@ -108,6 +105,13 @@ void TFrmMain::btnSwitchClick()
 TStatusSink& TFrmMain::Status()
 {
     return *FStatus;
+}
+
+TSettingsTargets TFrmMain::SettingsTargets()
+{
+    return { *this, *FPort, *FLine, *FReceive, *FSend, *FLog, *FSaveFolder, *FHighlights, *FPlot,
+        *FHistory, *FMacros, *FReplies, *FStatus, [this] { return FPanelShown; },
+        [this](bool shown) { SetPanelShown(shown); } };
 }
 
 QString TFrmMain::StatusText() const

@@ -5,6 +5,7 @@
 
 #include "app/panel/flow_control.h"
 #include "app/ports/port_identity.h"
+#include "app/settings/settings_targets.h"
 #include "app/window/form_geometry.h"
 #include "app/window/status_line.h"
 #include "serial/comm.h"
@@ -45,6 +46,7 @@ class TLineSection;
 class TPortSection;
 class TLogController;
 class TReceiveSection;
+class TSaveFolder;
 class TSidePanel;
 
 // What the window takes from its surroundings; tests replace each.
@@ -88,13 +90,13 @@ public:
     QString StatusText() const;
     // The status line, for what the window's surroundings have to say.
     TStatusSink& Status();
+    // What the remembered settings are applied to and follow.
+    TSettingsTargets SettingsTargets();
 
     void BitBtn1Click();
-    // The port row's handlers, as the port controller answers them.
+    // "Open COM" / "Close COM", as the port controller answers it.
     void btnSwitchClick();
-    void ComboBox1Change();
     void Button8Click();
-    void Button9Click();
     void SpeedButton1Click();
     // The system-command handler: default handling first, then the window's own command.
     void WMSysCommand(quint32 command);
@@ -144,6 +146,7 @@ private:
     std::unique_ptr<TReplyController> FReplies;
     std::unique_ptr<THighlightController> FHighlights;
     std::unique_ptr<TReceiveController> FReceive;
+    std::unique_ptr<TSaveFolder> FSaveFolder;
     std::array<QPixmap, 2> ImageList1;
     QMenu* FSystemMenu = nullptr; // owned by the window
     TFindBar* FFindBar = nullptr; // owned by the receive pane

@@ -2,6 +2,7 @@
 
 #include "app/window/frm_main.h"
 
+#include "app/files/save_folder.h"
 #include "app/highlight/highlight_controller.h"
 #include "app/highlight/highlight_section.h"
 #include "app/log/log_controller.h"
@@ -86,8 +87,9 @@ void TFrmMain::BuildControllers()
     FSidePanel->AddSection(new THighlightSection(*FHighlights));
     connect(FHighlights.get(), &THighlightController::RulesChanged, ui->Memo1->viewport(),
         qOverload<>(&QWidget::update));
-    FLog = std::make_unique<TLogController>(TLogController::TContext { *FReceiveSection, *FSession,
-        *FStatus, FDialogs, *FGuard, this, [this] { return ui->edPath->text(); }, FOptions.Clock });
+    FLog = std::make_unique<TLogController>(
+        TLogController::TContext { *FReceiveSection, *FSession, *FStatus, FDialogs, *FGuard, this,
+            [this] { return FSaveFolder->Folder(); }, FOptions.Clock });
     // The log and the pane take received blocks through the receive controller, after the
     // tools that may answer them.
     FReceive = std::make_unique<TReceiveController>(
@@ -96,8 +98,8 @@ void TFrmMain::BuildControllers()
         comm1, *FEvents, *FSession, *FLog, *FGuard,
         TTerminalCommands { [this](const QByteArray& bytes) { FSend->SendBytes(bytes); },
             [this] {
-                return TTerminalKeyOptions { LineEndBytes(FSendSection->LineEnd()),
-                    FSendSection->BackspaceDel() };
+                return TTerminalKeyOptions { LineEndBytes(FSend->LineEnd()),
+                    FSend->BackspaceDel() };
             },
             [this] { FFindBar->Open(); }, [this] { ui->Memo2->setFocus(); },
             [this](const QByteArray& bytes) { FSend->SendBytes(bytes, true); } });

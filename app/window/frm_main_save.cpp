@@ -1,26 +1,18 @@
-// Saving the receive pane, and the folder it goes to.
+// Saving the receive pane.
 
 #include "app/window/frm_main.h"
 
 #include "app/dialogs/dialogs.h"
 #include "app/files/save_data.h"
-#include "app/files/select_folder.h"
+#include "app/files/save_folder.h"
 #include "ui_frm_main.h"
 
 void TFrmMain::Button8Click()
 {
-    const QString folder = ui->edPath->text();
+    const QString folder = FSaveFolder->Folder();
     EnsureFolder(folder);
     const QString name = SaveReceivedData(folder, FOptions.Clock(),
         [this](const std::function<bool(QStringView)>& put) { ui->Memo1->ForEachPiece(put); });
     FDialogs.MessageBox(this, QStringLiteral("Info"), name + QStringLiteral("\r\r\thas Saved!"),
         TMessageIcon::Warning);
-}
-
-void TFrmMain::Button9Click()
-{
-    QString path;
-    if (SelectFolder(FDialogs, this, QStringLiteral("Select directory to save received data"),
-            QStringLiteral(" "), path))
-        ui->edPath->setText(path);
 }

@@ -219,7 +219,8 @@ TEST_F(PlotTest, PlaceAndSizeComeBackAtTheNextStart)
     const QString config = FHome.filePath(QStringLiteral("config/Vandrel.conf"));
     const auto start = [&] {
         MakeWindow();
-        auto settings = std::make_unique<TWindowSettings>(Window(), config, FSysfs.path());
+        auto settings
+            = std::make_unique<TWindowSettings>(Window().SettingsTargets(), config, FSysfs.path());
         settings->Apply();
         return settings;
     };

@@ -24,8 +24,8 @@ protected:
     {
         FSettings.reset();
         MakeWindow();
-        FSettings = std::make_unique<TWindowSettings>(
-            *FWindow, FHome.filePath(QStringLiteral("config/Vandrel.conf")), FSysfs.path());
+        FSettings = std::make_unique<TWindowSettings>(FWindow->SettingsTargets(),
+            FHome.filePath(QStringLiteral("config/Vandrel.conf")), FSysfs.path());
         FSettings->Apply();
         Window().SetPanelShown(true);
     }

@@ -30,7 +30,8 @@ protected:
     {
         FSettings.reset();
         MakeWindow();
-        FSettings = std::make_unique<TWindowSettings>(*FWindow, ConfigFile(), FSysfs.path());
+        FSettings = std::make_unique<TWindowSettings>(
+            FWindow->SettingsTargets(), ConfigFile(), FSysfs.path());
         FSettings->Apply();
     }
     // Types `text` in the box with Hex as given and sends it by the button, or by Alt+S.

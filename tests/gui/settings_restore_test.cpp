@@ -53,7 +53,7 @@ protected:
         options.SaveFolder = FHome.path() + QStringLiteral("/COMRec/");
         FWindow = std::make_unique<TFrmMain>(FDialogs, options);
         if (remembering) {
-            FSettings = std::make_unique<TWindowSettings>(*FWindow, ConfigFile(),
+            FSettings = std::make_unique<TWindowSettings>(FWindow->SettingsTargets(), ConfigFile(),
                 FFakeSysfs->Root(), FHome.filePath(QStringLiteral("by-id")));
             FSettings->Apply(ParseCommandLine(QStringList { QStringLiteral("vandrel") }
                 + arguments.split(' ', Qt::SkipEmptyParts)));
@@ -403,7 +403,7 @@ TEST_F(SettingsRestore, NamedPortOpensOnceTheWindowIsUp)
     TPtyMaster pty;
     Start(pty.SlaveName() + QStringLiteral(" --baud 57600 --open"));
     EXPECT_EQ(Ui().btnSwitch->text(), QStringLiteral("Open COM")) << "not before the window is up";
-    OpenOnceShown(Window());
+    OpenOnceShown(Window().Port());
     ASSERT_TRUE(WaitFor([&] { return Ui().btnSwitch->text() == QStringLiteral("Close COM"); }));
     EXPECT_EQ(Window().StatusText(),
         QStringLiteral(" STATUS: %1 Opened 57600 None 8 1").arg(pty.SlaveName()));
@@ -418,7 +418,7 @@ TEST_F(SettingsRestore, NamedPortOpensOnceTheWindowIsUp)
 TEST_F(SettingsRestore, NamedPortThatIsMissingShowsTheOpenError)
 {
     Start(FHome.filePath(QStringLiteral("no-such-tty")) + QStringLiteral(" --open"));
-    OpenOnceShown(Window());
+    OpenOnceShown(Window().Port());
     ASSERT_TRUE(WaitFor([&] { return !FDialogs.Boxes.empty(); }));
     EXPECT_EQ(FDialogs.Boxes[0].Text, QStringLiteral("Error opening serial port."));
     EXPECT_EQ(Ui().btnSwitch->text(), QStringLiteral("Open COM"));
