@@ -3,6 +3,8 @@
 
 #include "app/dialogs/status_sink.h"
 #include "app/log/log_controller.h"
+#include "app/plot/plot_controller.h"
+#include "app/plot/plot_window.h"
 #include "app/receive/pane/hex_rows.h"
 #include "app/settings/window_settings.h"
 #include "support/fake_sysfs.h"
@@ -455,4 +457,96 @@ TEST_F(SettingsRestore, SettingsThatCannotBeSavedAreSaidOnce)
     Window().Status().Show(QStringLiteral(" STATUS: something else"));
     Tick(Control<QCheckBox>("cbShowSent"));
     EXPECT_EQ(Window().StatusText(), QStringLiteral(" STATUS: something else"));
+}
+
+// A rate written into the file, not typed here, comes back as the user would have chosen it.
+TEST_F(SettingsRestore, ARememberedRateIsPickedWhenListedAndTypedWhenNot)
+{
+    const struct {
+        uint32_t rate;
+        bool typed;
+    } rows[] = { { 250000, true }, { 115200, false }, { 1, true }, { MostBaudRate, true } };
+    for (const auto& row : rows) {
+        TRememberedSettings remembered;
+        remembered.BaudRate = row.rate;
+        WriteConfig(remembered);
+        Start();
+        EXPECT_EQ(Ui().ComboBox2->isEditable(), row.typed) << row.rate;
+        EXPECT_EQ(Ui().ComboBox2->currentText(), QString::number(row.rate));
+        EXPECT_EQ(Window().Comm1().BaudRate(), row.rate);
+        ASSERT_TRUE(Window().close());
+        EXPECT_EQ(ReadConfig().BaudRate, row.rate) << "kept as it was read";
+    }
+}
+
+// A pseudo-terminal or a network name is in no list: it comes back typed, and opens.
+TEST_F(SettingsRestore, ARememberedPortThatIsNotListedComesBackAndOpens)
+{
+    TPtyMaster pty;
+    TRememberedSettings remembered;
+    remembered.PortPath = QStringLiteral("rfc2217://[::1]:2000");
+    WriteConfig(remembered);
+    Start();
+    EXPECT_EQ(Ui().ComboBox1->currentText(), remembered.PortPath);
+    EXPECT_EQ(Window().Comm1().CommName(), remembered.PortPath.toStdString());
+
+    remembered.PortPath = pty.SlaveName();
+    WriteConfig(remembered);
+    Start();
+    ASSERT_EQ(Ui().ComboBox1->findText(pty.SlaveName()), -1);
+    EXPECT_EQ(Ui().ComboBox1->currentText(), pty.SlaveName());
+    EXPECT_EQ(Window().Comm1().CommName(), pty.SlaveName().toStdString());
+    OpenOnceShown(Window().Port());
+    ASSERT_TRUE(WaitFor([&] { return Window().Session().IsOpen(); }));
+    EXPECT_EQ(Window().StatusText(),
+        QStringLiteral(" STATUS: %1 Opened 9600 None 8 1").arg(pty.SlaveName()));
+    EXPECT_TRUE(FDialogs.Boxes.empty());
+}
+
+// Values put in at start, remembered or from the command line, are written only once the user
+// chooses them; each choice writes its own value and nothing else.
+TEST_F(SettingsRestore, OnlyWhatTheUserChoosesIsWrittenBack)
+{
+    TRememberedSettings remembered;
+    remembered.PortPath = QStringLiteral("/dev/ttyUSB0");
+    remembered.BaudRate = 19200;
+    remembered.Terminal = true;
+    remembered.HexRows = 16;
+    remembered.PacketGapMs = 35;
+    remembered.AutoSendInterval = 250;
+    remembered.LineEnd = TLineEnd::LF;
+    WriteConfig(remembered);
+    Start(QStringLiteral("/dev/ttyUSB1 --baud 250000 --hex --timestamps --flow rtscts --data 7"));
+    Pick(Ui().ComboBox3, 2);
+    Tick(Ui().cbAutoClean);
+    Tick(Control<QCheckBox>("cbShowSent"));
+    Pick(Control<QComboBox>("cmbBackspace"), 1);
+    ASSERT_TRUE(Window().close());
+
+    TRememberedSettings expected = remembered;
+    expected.Parity = TParity::Even;
+    expected.AutoClear = false;
+    expected.ShowSent = true;
+    expected.BackspaceDel = false;
+    const TRememberedSettings written = ReadConfig();
+    expected.Geometry = written.Geometry;
+    EXPECT_EQ(written, expected);
+}
+
+TEST_F(SettingsRestore, APlotWindowRememberedOffTheScreensAndHugeComesBackOnTheScreen)
+{
+    QWidget elsewhere;
+    elsewhere.setGeometry(QRect(30000, 20000, 32767, 20000));
+    TRememberedSettings remembered;
+    remembered.PlotGeometry = elsewhere.saveGeometry();
+    WriteConfig(remembered);
+    Start();
+    Window().Plot().Open();
+    const QWidget& plot = *Window().Plot().Window();
+    const QRect screen = plot.screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(plot.frameGeometry().topLeft()))
+        << plot.frameGeometry().x() << "," << plot.frameGeometry().y();
+    const QSize least = plot.minimumSizeHint();
+    EXPECT_LE(plot.width(), std::max(screen.width(), least.width()));
+    EXPECT_LE(plot.height(), std::max(screen.height(), least.height()));
 }
