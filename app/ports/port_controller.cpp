@@ -212,8 +212,10 @@ void TPortController::Switch()
 
 void TPortController::Open()
 {
-    if (!FSession.IsOpen())
-        FGuard.Run([this] { Switch(); });
+    // A connect under way is left to finish: a click now would abandon it.
+    if (FSession.IsOpen() || FSession.State() == TPortState::Opening)
+        return;
+    FGuard.Run([this] { Switch(); });
 }
 
 bool TPortController::Reconnect() const

@@ -57,7 +57,8 @@ public:
 
     // "Open COM" / "Close COM": also abandons a connect or a wait for a lost port.
     void Switch();
-    // "Open COM" as clicked, unless the port is open; a failure shows in the error box.
+    // "Open COM" as clicked, unless the port is open or opening; a failure shows in the error
+    // box.
     void Open();
 
     // The port row's values. Setters act as the user's choice would, on the box and the port,
