@@ -215,7 +215,7 @@ TRun Measure(const TCase& c, qsizetype bytes)
     window.Receive().SetHexRows({ c.HexRows, c.HexRows != 0 });
     if (c.Rules)
         window.Highlights().SetRules(BenchRules());
-    window.btnSwitchClick();
+    window.Port().Switch();
     QCoreApplication::processEvents();
 
     const QByteArray data = c.Terminal ? AnsiFeed(bytes) : MakeFeed(c.Random, bytes);
@@ -248,7 +248,7 @@ TRun Measure(const TCase& c, qsizetype bytes)
     const long rssPeak = ProcStatusKb("VmHWM");
 
     stop = true;
-    window.btnSwitchClick();
+    window.Port().Switch();
     ::close(master);
     feeder.join();
     QCoreApplication::processEvents();

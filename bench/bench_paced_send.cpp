@@ -150,9 +150,9 @@ struct TWindow {
     {
         Window.show();
         Window.Port().SetPortName(Pty.Slave);
-        Window.btnSwitchClick();
+        Window.Port().Switch();
     }
-    ~TWindow() { Window.btnSwitchClick(); }
+    ~TWindow() { Window.Port().Switch(); }
     void SendFile(const QString& path, int charMs, int lineMs)
     {
         TFormControls::Find<QSpinBox>(Window, "spCharDelay")->setValue(charMs);

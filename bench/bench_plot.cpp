@@ -267,14 +267,14 @@ struct TLiveWindow {
         Master = OpenMaster(slave);
         Window.Port().SetPortName(slave);
         Window.Line().SetFlowControl(TFlowControl::None);
-        Window.btnSwitchClick();
+        Window.Port().Switch();
         if (plot)
             Window.Plot().Open();
         QCoreApplication::processEvents();
     }
     ~TLiveWindow()
     {
-        Window.btnSwitchClick();
+        Window.Port().Switch();
         ::close(Master);
     }
 };

@@ -147,7 +147,7 @@ std::vector<double> MeasureWindow(int count)
     TPty pty;
     window.show();
     window.Port().SetPortName(pty.Slave);
-    window.btnSwitchClick();
+    window.Port().Switch();
     window.Replies().SetRules({ { true, TReplyRule::TKind::Text, QStringLiteral("login: "),
         QStringLiteral("admin\\r") } });
     window.Replies().SetOn(true);
@@ -168,7 +168,7 @@ std::vector<double> MeasureWindow(int count)
     driver.join();
     if (!window.Replies().On())
         latencies.clear(); // the runaway limit took it off: the prompts came too fast
-    window.btnSwitchClick();
+    window.Port().Switch();
     return latencies;
 }
 

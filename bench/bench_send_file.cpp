@@ -215,7 +215,7 @@ TRun MeasureWindow(const QString& path, const TExpected& expected)
         return {};
     TFormControls ui(window);
     window.Port().SetPortName(slave);
-    window.btnSwitchClick();
+    window.Port().Switch();
     ui.edSendFile->setText(path);
     QCoreApplication::processEvents();
 
@@ -233,7 +233,7 @@ TRun MeasureWindow(const QString& path, const TExpected& expected)
         run.MaxStallMs = send.MaxStallMs;
         run.MaxBusyMs = send.MaxBusyMs;
     }
-    window.btnSwitchClick();
+    window.Port().Switch();
     ::close(master);
     return run;
 }

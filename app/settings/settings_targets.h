@@ -3,10 +3,9 @@
 // their signals of the user's choices, and the window for its place, size and closing. The
 // window fills it; all of it outlives the settings.
 
-#include <QWidget>
-
 #include <functional>
 
+class QWidget;
 class THighlightController;
 class THistoryController;
 class TLineController;

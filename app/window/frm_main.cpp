@@ -97,11 +97,6 @@ void TFrmMain::BitBtn1Click()
     close();
 }
 
-void TFrmMain::btnSwitchClick()
-{
-    FPort->Switch();
-}
-
 TStatusSink& TFrmMain::Status()
 {
     return *FStatus;

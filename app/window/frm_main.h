@@ -94,11 +94,9 @@ public:
     TSettingsTargets SettingsTargets();
 
     void BitBtn1Click();
-    // "Open COM" / "Close COM", as the port controller answers it.
-    void btnSwitchClick();
     void Button8Click();
     void SpeedButton1Click();
-    // The system-command handler: default handling first, then the window's own command.
+    // The system-command handler: the system's commands and the window's own.
     void WMSysCommand(quint32 command);
 
     // The side panel. The setter acts as the user's change would.
@@ -121,7 +119,6 @@ private:
     void ConnectHandlers();
     void BuildSystemMenu();
     void BuildPaneTools();
-    void DefaultSysCommand(quint32 command);
     void PlacePanel2Anchors();
     void UpdateLeastSize();
 

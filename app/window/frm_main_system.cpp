@@ -58,14 +58,6 @@ void TFrmMain::contextMenuEvent(QContextMenuEvent* event)
 
 void TFrmMain::WMSysCommand(quint32 command)
 {
-    DefaultSysCommand(command);
-    if (command == SC_ABOUT)
-        FDialogs.MessageBox(
-            this, QStringLiteral("About"), QStringLiteral("Vandrel"), TMessageIcon::None);
-}
-
-void TFrmMain::DefaultSysCommand(quint32 command)
-{
     QWindow* window = windowHandle();
     // The low four bits of a system command are the system's own.
     switch (command & 0xFFF0) {
@@ -91,6 +83,12 @@ void TFrmMain::DefaultSysCommand(quint32 command)
         break;
     case SC_KEYMENU:
         FSystemMenu->popup(mapToGlobal(QPoint(0, 0)));
+        break;
+    case SC_ABOUT:
+        // The window's own: its low bits are not the system's.
+        if (command == SC_ABOUT)
+            FDialogs.MessageBox(
+                this, QStringLiteral("About"), QStringLiteral("Vandrel"), TMessageIcon::None);
         break;
     default:
         break;

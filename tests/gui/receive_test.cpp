@@ -139,7 +139,7 @@ TEST_F(ReceiveTest, DataPostedBeforeCloseArrivesAfterIt)
 {
     Open();
     ASSERT_NO_FATAL_FAILURE(PostWithoutShowing("late"));
-    Window().btnSwitchClick();
+    Window().Port().Switch();
     EXPECT_EQ(Ui().btnSwitch->text(), QStringLiteral("Open COM"));
     ASSERT_TRUE(WaitFor([&] { return Window().Receive().RXNum() == 4; }));
     EXPECT_EQ(Pane(), QStringLiteral("late"));
@@ -200,7 +200,7 @@ TEST_F(ReceiveTest, BlocksQueuedAtCloseAreShownBeforeWhatTheDecoderHeld)
 {
     Open();
     ASSERT_NO_FATAL_FAILURE(PostWithoutShowing("late\xC3"));
-    Window().btnSwitchClick();
+    Window().Port().Switch();
     ASSERT_EQ(Ui().btnSwitch->text(), QStringLiteral("Open COM"));
     EXPECT_TRUE(WaitFor([&] { return Pane() == QStringLiteral("late\uFFFD"); }))
         << Pane().toStdString();
@@ -210,12 +210,12 @@ TEST_F(ReceiveTest, OpenShowsWhatTheLastSessionLeftBeforeItsQueueWasLookedAt)
 {
     Open();
     ASSERT_NO_FATAL_FAILURE(PostWithoutShowing("\xF0\x9F"));
-    Window().btnSwitchClick();
+    Window().Port().Switch();
     // The closed session's block is shown, but its end is not yet seen when the port reopens.
     ASSERT_GT(Window().Events().Pump(), 0u);
     ASSERT_EQ(Window().Receive().RXNum(), 2);
     ASSERT_EQ(Pane(), QString());
-    Window().btnSwitchClick();
+    Window().Port().Switch();
     ASSERT_EQ(Ui().btnSwitch->text(), QStringLiteral("Close COM"));
     EXPECT_EQ(Pane(), QStringLiteral("\uFFFD\uFFFD"));
     ASSERT_NO_FATAL_FAILURE(Arrive("\x98\x80"));
