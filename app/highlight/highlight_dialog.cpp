@@ -1,10 +1,7 @@
 #include "app/highlight/highlight_dialog.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPixmap>
 
 #include <utility>
@@ -54,56 +51,31 @@ QComboBox* HighlightColourBox(const QColor& current, const char* name, QWidget* 
 }
 
 THighlightDialog::THighlightDialog(const THighlightRule& rule, QWidget* parent)
-    : QDialog(parent)
+    : TRuleDialog("HighlightDialog", QStringLiteral("Highlight rule"), parent)
     , FOn(rule.On)
 {
-    setObjectName(QStringLiteral("HighlightDialog"));
-    setWindowTitle(QStringLiteral("Highlight rule"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    auto* form = new QFormLayout(this);
-    FKind = new QComboBox(this);
-    FKind->setObjectName(QStringLiteral("cmbHighlightKind"));
-    FKind->addItems({ QStringLiteral("Regex (text rows)"),
-        QStringLiteral("Hex bytes, ?? for any (hex rows)") });
-    FKind->setCurrentIndex(static_cast<int>(rule.Kind));
-    form->addRow(QStringLiteral("&Kind"), FKind);
-    FPattern = new QLineEdit(rule.Pattern, this);
-    FPattern->setObjectName(QStringLiteral("edHighlightPattern"));
-    form->addRow(QStringLiteral("&Pattern"), FPattern);
+    AddPatternRows("cmbHighlightKind",
+        { QStringLiteral("Regex (text rows)"), QStringLiteral("Hex bytes, ?? for any (hex rows)") },
+        static_cast<int>(rule.Kind), "edHighlightPattern", rule.Pattern);
+    QFormLayout* form = Form();
     FForeground = HighlightColourBox(rule.Foreground, "cmbHighlightText", this);
     form->addRow(QStringLiteral("&Text colour"), FForeground);
     FBackground = HighlightColourBox(rule.Background, "cmbHighlightBack", this);
     form->addRow(QStringLiteral("&Background"), FBackground);
-    FProblem = new QLabel(this);
-    FProblem->setObjectName(QStringLiteral("lblHighlightProblem"));
-    FProblem->setWordWrap(true);
-    FProblem->setStyleSheet(QStringLiteral("color: #b00000"));
-    form->addRow(FProblem);
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    form->addRow(box);
-    connect(box, &QDialogButtonBox::accepted, this, [this] {
-        if (Save())
-            accept();
-    });
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    resize(420, sizeHint().height());
+    EndForm("lblHighlightProblem");
 }
 
 THighlightRule THighlightDialog::Rule() const
 {
-    return { FOn, static_cast<THighlightRule::TKind>(FKind->currentIndex()), FPattern->text(),
+    return { FOn, static_cast<THighlightRule::TKind>(Kind()), Pattern(),
         FForeground->currentData().value<QColor>(), FBackground->currentData().value<QColor>() };
 }
 
-bool THighlightDialog::Save()
+QString THighlightDialog::Problem() const
 {
     const THighlightRule rule = Rule();
-    QString problem = HighlightRuleProblem(rule);
+    const QString problem = HighlightRuleProblem(rule);
     if (problem.isEmpty() && !rule.Foreground.isValid() && !rule.Background.isValid())
-        problem = QStringLiteral("choose a text colour or a background");
-    FProblem->setText(problem);
-    if (!problem.isEmpty())
-        return false;
-    emit Saved(rule);
-    return true;
+        return QStringLiteral("choose a text colour or a background");
+    return problem;
 }

@@ -3,33 +3,15 @@
 // switch and shown in its colours, and Add, Edit, Delete and the moves up and down (the first
 // rule that matches a range colours it).
 
-#include <QGroupBox>
+#include "app/highlight/highlight_controller.h"
+#include "app/highlight/highlight_dialog.h"
+#include "app/rules/rule_section.h"
 
-class QPushButton;
-class QTableWidget;
-class THighlightController;
-
-class THighlightSection : public QGroupBox {
+class THighlightSection : public TRuleSection<THighlightController, THighlightDialog> {
     Q_OBJECT
 public:
     explicit THighlightSection(THighlightController& highlights, QWidget* parent = nullptr);
 
-    void Add();
-    void Edit();
-    void Delete();
-    // Moves the current rule one place earlier (-1) or later (+1).
-    void Move(int step);
-
 private:
-    void Fill();
-    void ItemChanged(int row, int column);
-    void ShowButtons();
-
-    THighlightController& FHighlights;
-    QTableWidget* FTable;
-    QPushButton* FEdit;
-    QPushButton* FDelete;
-    QPushButton* FUp;
-    QPushButton* FDown;
-    bool FFilling = false;
+    void FillRow(int row) override;
 };

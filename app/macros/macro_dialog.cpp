@@ -1,5 +1,7 @@
 #include "app/macros/macro_dialog.h"
 
+#include "app/dialogs/editor_parts.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -55,10 +57,7 @@ void TMacroDialog::BuildFields()
         QStringLiteral("CR LF") });
     FLineEnd->setToolTip(QStringLiteral("Added after a text body; hex digits spell every byte"));
     form->addRow(QStringLiteral("Line &end"), FLineEnd);
-    FProblem = new QLabel(this);
-    FProblem->setObjectName(QStringLiteral("lblMacroProblem"));
-    FProblem->setWordWrap(true);
-    FProblem->setStyleSheet(QStringLiteral("color: #b00000"));
+    FProblem = MakeProblemLine(*this, "lblMacroProblem");
     form->addRow(FProblem);
     connect(FList, &QListWidget::currentRowChanged, this, &TMacroDialog::Choose);
     connect(FName, &QLineEdit::textEdited, this, &TMacroDialog::FieldEdited);
@@ -83,13 +82,7 @@ void TMacroDialog::BuildButtons()
     FUp = button(QStringLiteral("&Up"), "btnMacroUp", [this] { Move(-1); });
     FDown = button(QStringLiteral("Do&wn"), "btnMacroDown", [this] { Move(1); });
     row->addStretch(1);
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    row->addWidget(box);
-    connect(box, &QDialogButtonBox::accepted, this, [this] {
-        if (Save())
-            accept();
-    });
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    row->addWidget(MakeOkCancel(*this, [this] { return Save(); }));
     static_cast<QVBoxLayout*>(layout())->addLayout(row);
 }
 

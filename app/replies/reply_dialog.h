@@ -3,30 +3,23 @@
 // only when it can be kept; otherwise it says why (for a regex, in the regex engine's words).
 
 #include "app/replies/reply_rule.h"
+#include "app/rules/rule_dialog.h"
 
-#include <QDialog>
-
-class QComboBox;
-class QLabel;
 class QLineEdit;
 
-class TReplyDialog : public QDialog {
+class TReplyDialog : public TRuleDialog {
     Q_OBJECT
 public:
-    // Deleted when closed.
     TReplyDialog(const TReplyRule& rule, QWidget* parent);
-    // True, and Saved is emitted, when the rule can be kept.
-    bool Save();
 
 signals:
     void Saved(const TReplyRule& rule);
 
 private:
     TReplyRule Rule() const;
+    QString Problem() const override { return ReplyRuleProblem(Rule()); }
+    void Keep() override { emit Saved(Rule()); }
 
     bool FOn;
-    QComboBox* FKind;
-    QLineEdit* FPattern;
     QLineEdit* FReply;
-    QLabel* FProblem;
 };

@@ -2,30 +2,19 @@
 // The side panel's "Replies" section: the switch that sets the rules to work (off at every
 // start), the table of rules with each one's own switch, and Add, Edit and Delete.
 
-#include <QGroupBox>
+#include "app/replies/reply_controller.h"
+#include "app/replies/reply_dialog.h"
+#include "app/rules/rule_section.h"
 
 class QCheckBox;
-class QPushButton;
-class QTableWidget;
-class TReplyController;
 
-class TReplySection : public QGroupBox {
+class TReplySection : public TRuleSection<TReplyController, TReplyDialog> {
     Q_OBJECT
 public:
     explicit TReplySection(TReplyController& replies, QWidget* parent = nullptr);
 
-    void Add();
-    void Edit();
-    void Delete();
-
 private:
-    void Fill();
-    void ItemChanged(int row, int column);
+    void FillRow(int row) override;
 
-    TReplyController& FReplies;
     QCheckBox* FOn;
-    QTableWidget* FTable;
-    QPushButton* FEdit;
-    QPushButton* FDelete;
-    bool FFilling = false;
 };
