@@ -4,6 +4,8 @@
 // rule's colours. A regex is matched on each row's text as shown; a byte pattern ("0D 0A",
 // "AA ?? 55") on the bytes of hex display in the row.
 
+#include "app/rules/byte_pattern.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringView>
@@ -30,11 +32,8 @@ struct THighlightLimits {
     static constexpr int RegexMatchLimit = 20000;
 };
 
-// A byte, or -1 for "??".
-using TBytePattern = std::vector<int>;
-// Pairs of hex digits or "??", spaces anywhere between pairs. Nothing, with the reason in
-// `error` (naming the place), for anything else, an empty pattern or one over MaxPatternBytes.
-std::optional<TBytePattern> ParseBytePattern(QStringView text, QString& error);
+// A Bytes rule's pattern, at most MaxPatternBytes long (byte_pattern.h).
+std::optional<TBytePattern> HighlightBytes(QStringView pattern, QString& error);
 
 // The regex as it is run: the pattern behind the match limit.
 QString LimitedRegex(const QString& pattern);

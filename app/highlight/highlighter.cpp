@@ -13,7 +13,7 @@ void THighlighter::SetRules(const std::vector<THighlightRule>& rules)
         TRule made { {}, {}, rule.Foreground, rule.Background };
         if (rule.Kind == THighlightRule::TKind::Bytes) {
             QString error;
-            made.Bytes = *ParseBytePattern(rule.Pattern, error);
+            made.Bytes = *HighlightBytes(rule.Pattern, error);
         } else {
             made.Regex.setPattern(LimitedRegex(rule.Pattern));
             made.Regex.optimize();

@@ -1,6 +1,7 @@
 #include "app/replies/reply_rule.h"
 
 #include "app/files/line_file.h"
+#include "app/rules/byte_pattern.h"
 #include "app/send/tokens/line_escapes.h"
 #include "app/send/tokens/send_tokens.h"
 
@@ -13,33 +14,6 @@
 namespace {
 
 const QString LimitPrefix = QStringLiteral("(*LIMIT_MATCH=%1)").arg(ReplyRegexMatchLimit);
-
-int HexValue(QChar c)
-{
-    const int value = QStringLiteral("0123456789abcdef").indexOf(c.toLower());
-    return value;
-}
-
-std::optional<std::vector<int>> ReadHexPattern(const QString& pattern)
-{
-    std::vector<int> bytes;
-    for (const QStringView word : QStringView(pattern).split(u' ', Qt::SkipEmptyParts)) {
-        for (qsizetype i = 0; i < word.size(); i += 2) {
-            if (i + 1 >= word.size())
-                return std::nullopt;
-            if (word[i] == u'?' && word[i + 1] == u'?') {
-                bytes.push_back(-1);
-                continue;
-            }
-            const int high = HexValue(word[i]);
-            const int low = HexValue(word[i + 1]);
-            if (high < 0 || low < 0)
-                return std::nullopt;
-            bytes.push_back(high * 16 + low);
-        }
-    }
-    return bytes;
-}
 
 constexpr std::array<std::pair<TReplyRule::TKind, QByteArrayView>, 3> KindWords { {
     { TReplyRule::TKind::Text, "text" },
@@ -107,8 +81,9 @@ std::optional<TReplyPattern> TReplyPattern::Make(const TReplyRule& rule, QString
         made.FText = rule.Pattern.toUtf8();
         break;
     case TReplyRule::TKind::Hex: {
-        auto bytes = ReadHexPattern(rule.Pattern);
-        if (!bytes || bytes->empty()) {
+        QString which; // a reply's hex is refused in one wording, whatever is wrong in it
+        auto bytes = ReadBytePattern(rule.Pattern, which);
+        if (!bytes) {
             error = QStringLiteral("the hex pattern is not pairs of hex digits or ??");
             return std::nullopt;
         }

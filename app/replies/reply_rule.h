@@ -3,6 +3,8 @@
 // An auto-reply rule: a pattern watched for in the received bytes and the text sent when it
 // matches (with the send tokens of send_tokens.h, in text mode).
 
+#include "app/rules/byte_pattern.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QRegularExpression>
@@ -40,7 +42,7 @@ public:
 private:
     TReplyRule::TKind FKind = TReplyRule::TKind::Text;
     QByteArray FText;
-    std::vector<int> FHex; // a byte, or -1 for "??"
+    TBytePattern FHex;
     QRegularExpression FRegex;
 };
 

@@ -43,43 +43,6 @@ void ExpectSpans(const std::vector<THighlightSpan>& spans, std::vector<TSpanCase
     }
 }
 
-TEST(BytePattern, ReadsPairsAndWildcardsAndNamesWhatIsWrong)
-{
-    struct TCase {
-        const char* Text;
-        std::vector<int> Bytes; // empty: refused
-        const char* Error;
-    };
-    const TCase cases[] = {
-        { "0D 0A", { 0x0D, 0x0A }, "" },
-        { "aa??55", { 0xAA, -1, 0x55 }, "" },
-        { "  ff  ", { 0xFF }, "" },
-        { "", {}, "the byte pattern is empty" },
-        { "   ", {}, "the byte pattern is empty" },
-        { "0D 0", {}, "\"0\" at 4 is half a byte" },
-        { "0 D", {}, "\"0\" at 1 is half a byte" },
-        { "0G", {}, "\"G\" at 2 is not a hex digit" },
-        { "?A", {}, "\"?\" at 1 stands alone" },
-        { "A?", {}, "\"?\" at 2 stands alone" },
-        { "x1", {}, "\"x\" at 1 is not a hex digit" },
-    };
-    for (const TCase& c : cases) {
-        QString error;
-        const auto bytes = ParseBytePattern(QString::fromLatin1(c.Text), error);
-        if (c.Bytes.empty()) {
-            EXPECT_FALSE(bytes) << c.Text;
-            EXPECT_TRUE(error.startsWith(QString::fromLatin1(c.Error)))
-                << c.Text << ": " << error.toStdString();
-        } else {
-            ASSERT_TRUE(bytes) << c.Text << ": " << error.toStdString();
-            EXPECT_EQ(*bytes, c.Bytes) << c.Text;
-        }
-    }
-    QString error;
-    EXPECT_FALSE(ParseBytePattern(QString(2 * 257, u'A'), error));
-    EXPECT_EQ(error, u"the pattern is longer than 256 bytes"_qs);
-}
-
 TEST(HighlightRule, ABadRegexIsRefusedInTheEnginesWords)
 {
     EXPECT_EQ(HighlightRuleProblem(Regex(u"ok+"_qs)), QString());
@@ -89,6 +52,10 @@ TEST(HighlightRule, ABadRegexIsRefusedInTheEnginesWords)
     EXPECT_FALSE(HighlightRuleProblem(Regex(u"(*LIMIT_MATCH=99999999)a"_qs)).isEmpty());
     EXPECT_EQ(HighlightRuleProblem(Regex(QString())), u"the pattern is empty"_qs);
     EXPECT_FALSE(HighlightRuleProblem(Bytes(u"0"_qs)).isEmpty());
+    EXPECT_EQ(HighlightRuleProblem(Bytes(u"0D ?? 0A"_qs)), QString());
+    EXPECT_EQ(HighlightRuleProblem(Bytes(QString(2 * 256, u'A'))), QString());
+    EXPECT_EQ(HighlightRuleProblem(Bytes(QString(2 * 257, u'A'))),
+        u"the pattern is longer than 256 bytes"_qs);
 }
 
 TEST(HighlightRule, RulesComeBackFromTheirTextAndBadOnesAreDropped)
