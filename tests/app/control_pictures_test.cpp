@@ -14,11 +14,7 @@ QImage Shown(const QString& text)
 
 int DarkPixels(const QImage& image)
 {
-    int dark = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            dark += qGray(image.pixel(x, y)) < 160;
-    return dark;
+    return CountPixels(image, [](QRgb p) { return qGray(p) < 160; });
 }
 
 } // namespace

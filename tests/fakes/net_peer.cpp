@@ -233,3 +233,46 @@ size_t TComPortPeer::CountCommand(uint8_t command) const
     return static_cast<size_t>(std::count_if(FCommands.begin(), FCommands.end(),
         [command](const std::vector<uint8_t>& c) { return !c.empty() && c[0] == command; }));
 }
+
+namespace {
+
+TComPortScript SlowReader()
+{
+    TComPortScript script;
+    script.BytesPerMs = 1;
+    script.ReceiveBufferSize = 4096;
+    return script;
+}
+
+} // namespace
+
+TFloodingPeer::TFloodingPeer()
+    : FPeer(SlowReader())
+{
+}
+
+TFloodingPeer::~TFloodingPeer()
+{
+    FPeer.Close();
+    if (FFlood.joinable())
+        FFlood.join();
+}
+
+TNetLimits TFloodingPeer::Limits()
+{
+    TNetLimits limits;
+    limits.SendBuffer = 4096;
+    limits.PendingLimit = 16 * 1024;
+    return limits;
+}
+
+void TFloodingPeer::Flood()
+{
+    FFlood = std::thread([this] {
+        std::vector<uint8_t> ask;
+        for (int i = 0; i < 4000; ++i)
+            ComPortCommand(ComPort::Signature + ComPort::ServerOffset, nullptr, 0, ask);
+        for (int i = 0; i < 50; ++i)
+            FPeer.Send(ask);
+    });
+}

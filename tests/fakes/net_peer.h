@@ -3,6 +3,7 @@
 // port the kernel picks, and a scripted RFC 2217 server that runs on a thread of its own,
 // answers the way the test says, records what it was sent and sends what the test gives it.
 
+#include "serial/platform/net/net_device.h"
 #include "serial/platform/net/telnet_parser.h"
 
 #include <chrono>
@@ -93,4 +94,23 @@ private:
     std::vector<std::vector<uint8_t>> FCommands;
     TTelnetParser FParser;
     std::thread FThread;
+};
+
+// A peer that asks for our signature over and over while it reads at a crawl into a small
+// buffer, so that our answers pile up; against Limits() they soon cross the bound.
+class TFloodingPeer {
+public:
+    TFloodingPeer();
+    // Closes the connection, then waits for the requests to end.
+    ~TFloodingPeer();
+
+    std::string Name() const { return FPeer.Name(); }
+    // Our side's: a small send buffer and a low bound on the answers waiting beside it.
+    static TNetLimits Limits();
+    // Once the connection is up: the requests go on a thread of their own.
+    void Flood();
+
+private:
+    TComPortPeer FPeer;
+    std::thread FFlood;
 };

@@ -31,12 +31,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
         OpenPty(FPty);
     }
-    void Arrive(const QByteArray& bytes)
-    {
-        const qint64 before = Window().Receive().RXNum();
-        FPty.Write(bytes);
-        ASSERT_TRUE(WaitFor([&] { return Window().Receive().RXNum() >= before + bytes.size(); }));
-    }
     QFrame* Bar() { return TFormControls::Find<QFrame>(Window(), "FindBar"); }
     QLineEdit* Field() { return TFormControls::Find<QLineEdit>(Window(), "edFind"); }
     QString Count() { return TFormControls::Find<QLabel>(Window(), "lblFindCount")->text(); }
@@ -69,7 +63,7 @@ protected:
 TEST_F(FindTest, StepsBothWaysWithWrapAndEscapeGivesTheFocusBack)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
-    ASSERT_NO_FATAL_FAILURE(Arrive(Lines));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, Lines));
     EXPECT_FALSE(Bar()->isVisible());
     Ui().Memo2->setFocus();
     ASSERT_NO_FATAL_FAILURE(Find(u"beta"_qs));
@@ -112,7 +106,7 @@ TEST_F(FindTest, StepsBothWaysWithWrapAndEscapeGivesTheFocusBack)
 TEST_F(FindTest, MatchCaseAndNoMatch)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
-    ASSERT_NO_FATAL_FAILURE(Arrive(Lines));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, Lines));
     ASSERT_NO_FATAL_FAILURE(Find(u"BETA"_qs));
     EXPECT_EQ(Shown(), TShown(6, u"1 of 3"_qs));
     MatchCase()->click();
@@ -133,7 +127,7 @@ TEST_F(FindTest, HexDisplayIsSearchedAsShown)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     Ui().cbRecHex->setChecked(true);
-    ASSERT_NO_FATAL_FAILURE(Arrive(QByteArray("\r\nA\r\n")));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, QByteArray("\r\nA\r\n")));
     ASSERT_EQ(Pane().PlainText(), u"0D 0A 41 0D 0A "_qs);
     ASSERT_NO_FATAL_FAILURE(Find(u"0d 0a"_qs));
     EXPECT_EQ(Shown(), TShown(0, u"1 of 2"_qs));
@@ -148,11 +142,11 @@ TEST_F(FindTest, HexDisplayIsSearchedAsShown)
 TEST_F(FindTest, TheNextStepCountsWhatArrivedMeanwhile)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
-    ASSERT_NO_FATAL_FAILURE(Arrive(Lines));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, Lines));
     ASSERT_NO_FATAL_FAILURE(Find(u"beta"_qs));
     Key(Field(), Qt::Key_F3);
     ASSERT_EQ(Shown(), TShown(17, u"2 of 3"_qs));
-    ASSERT_NO_FATAL_FAILURE(Arrive("beta again\r\n"));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, "beta again\r\n"));
     EXPECT_TRUE(Bar()->isVisible());
     Key(Field(), Qt::Key_F3);
     EXPECT_EQ(Shown(), TShown(28, u"3 of 4"_qs));
@@ -160,7 +154,7 @@ TEST_F(FindTest, TheNextStepCountsWhatArrivedMeanwhile)
     EXPECT_EQ(Shown(), TShown(33, u"4 of 4"_qs));
     // A cleared pane: the step starts afresh.
     QTest::mouseClick(Ui().Button6, Qt::LeftButton);
-    ASSERT_NO_FATAL_FAILURE(Arrive("xx beta\r\n"));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, "xx beta\r\n"));
     Key(Field(), Qt::Key_F3);
     EXPECT_EQ(Shown(), TShown(3, u"1 of 1"_qs));
 }

@@ -17,21 +17,11 @@ protected:
     // Hex display in rows of 8 bytes with offsets, chosen as the user does.
     void Open()
     {
-        MakeWindow();
-        Window().show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
-        OpenPty(FPty);
-        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_NO_FATAL_FAILURE(OpenWindowOn(FPty));
         Ui().cbRecHex->setChecked(true);
         auto* rows = TFormControls::Find<QComboBox>(Window(), "cmbHexRows");
         Pick(rows, rows->findText(u"8 + offsets"_qs));
         ASSERT_EQ(Window().Receive().HexRows(), (THexRowsChoice { 8, true }));
-    }
-    void Arrive(const QByteArray& bytes)
-    {
-        const qint64 before = Window().Receive().RXNum();
-        FPty.Write(bytes);
-        ASSERT_TRUE(WaitFor([&] { return Window().Receive().RXNum() >= before + bytes.size(); }));
     }
 
     TPtyMaster FPty;
@@ -47,8 +37,8 @@ const QString Shown = u"00000000  48 65 6C 6C 6F 0D 0A 00  |Hello...|\n"
 TEST_F(HexRowsTest, RowsAreShownCopiedAndSavedAsHexdumpShowsThem)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
-    ASSERT_NO_FATAL_FAILURE(Arrive(QByteArray("Hello\r\n", 7)));
-    ASSERT_NO_FATAL_FAILURE(Arrive(QByteArray("\0AB", 3)));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, QByteArray("Hello\r\n", 7)));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, QByteArray("\0AB", 3)));
     EXPECT_EQ(Ui().Memo1->PlainText(), Shown);
     Ui().Memo1->SelectAll();
     Ui().Memo1->CopySelection();
@@ -62,8 +52,8 @@ TEST_F(HexRowsTest, RowsAreShownCopiedAndSavedAsHexdumpShowsThem)
 TEST_F(HexRowsTest, FindReadsTheHexAsInThePlainHexDisplay)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
-    ASSERT_NO_FATAL_FAILURE(Arrive(QByteArray("Hello\r\n", 7)));
-    ASSERT_NO_FATAL_FAILURE(Arrive(QByteArray("\0AB", 3)));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, QByteArray("Hello\r\n", 7)));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, QByteArray("\0AB", 3)));
     const TReceiveText& text = Ui().Memo1->Content();
     EXPECT_EQ(TPaneSearch(u"0d 0a"_qs, false).FindNext(text, 0), Shown.indexOf(u"0D 0A"_qs));
     EXPECT_EQ(TPaneSearch(u"41 42"_qs, false).FindNext(text, 0), Shown.indexOf(u"41 42"_qs));
@@ -77,7 +67,7 @@ TEST_F(HexRowsTest, WrappedIsTheBaseHexDisplay)
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_FALSE(Window().Receive().HexRows().On());
     Ui().cbRecHex->setChecked(true);
-    ASSERT_NO_FATAL_FAILURE(Arrive("AB"));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, "AB"));
     EXPECT_EQ(Ui().Memo1->PlainText(), u"41 42 "_qs);
 }
 
@@ -85,9 +75,9 @@ TEST_F(HexRowsTest, SentBytesJoinTheRowsInTheirColour)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     Window().Receive().SetShowSent(true);
-    ASSERT_NO_FATAL_FAILURE(Arrive("A"));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, "A"));
     Window().Receive().EchoSent("B");
-    ASSERT_NO_FATAL_FAILURE(Arrive("C"));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, "C"));
     const QString shown = Ui().Memo1->PlainText();
     EXPECT_EQ(shown, u"00000000  41 42 43                 |ABC|"_qs);
     const auto& marks = Ui().Memo1->SentMarks();

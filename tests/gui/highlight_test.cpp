@@ -6,6 +6,7 @@
 #include "app/highlight/highlight_dialog.h"
 #include "app/receive/pane/receive_view.h"
 #include "app/receive/receive_controller.h"
+#include "support/pane_image.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -18,27 +19,13 @@ class HighlightTest : public WindowTest {
 protected:
     void Open()
     {
-        MakeWindow();
-        Window().show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
+        ASSERT_NO_FATAL_FAILURE(OpenWindowOn(FPty));
         Window().SetPanelShown(true);
-        OpenPty(FPty);
-    }
-    void Arrive(const QByteArray& bytes)
-    {
-        const qint64 before = Window().Receive().RXNum();
-        FPty.Write(bytes);
-        ASSERT_TRUE(WaitFor([&] { return Window().Receive().RXNum() >= before + bytes.size(); }));
     }
     THighlightDialog* Dialog() { return Window().findChild<THighlightDialog*>(); }
     template <typename T> T* In(QWidget* parent, const char* name)
     {
         return TFormControls::Find<T>(*parent, name);
-    }
-    QImage PaneImage()
-    {
-        Ui().Memo1->viewport()->repaint();
-        return Ui().Memo1->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 
     TPtyMaster FPty;
@@ -49,13 +36,8 @@ namespace {
 // Pixels clearly red: red well above green and blue.
 int RedPixels(const QImage& image)
 {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            count += qRed(p) > qGreen(p) + 80 && qRed(p) > qBlue(p) + 80;
-        }
-    return count;
+    return CountPixels(
+        image, [](QRgb p) { return qRed(p) > qGreen(p) + 80 && qRed(p) > qBlue(p) + 80; });
 }
 
 } // namespace
@@ -63,7 +45,7 @@ int RedPixels(const QImage& image)
 TEST_F(HighlightTest, ARuleMadeInTheSectionColoursItsMatches)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
-    ASSERT_NO_FATAL_FAILURE(Arrive("all fine\r\nan ERROR here\r\n"));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, "all fine\r\nan ERROR here\r\n"));
     EXPECT_EQ(RedPixels(PaneImage()), 0);
     QTest::mouseClick(
         TFormControls::Find<QPushButton>(Window(), "btnHighlightAdd"), Qt::LeftButton);
@@ -90,7 +72,7 @@ TEST_F(HighlightTest, BytePatternsColourTheHexDisplay)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     Ui().cbRecHex->setChecked(true);
-    ASSERT_NO_FATAL_FAILURE(Arrive("AB\r\nCD"));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, "AB\r\nCD"));
     EXPECT_EQ(RedPixels(PaneImage()), 0);
     Window().Highlights().SetRules(
         { { true, THighlightRule::TKind::Bytes, u"0D ??"_qs, QColor(0xC0, 0, 0), QColor() } });

@@ -7,7 +7,6 @@
 #include "fakes/pty_pair.h"
 #include "fakes/ser2net_server.h"
 #include "panel_fixture.h"
-#include "serial/platform/net/net_com_port.h"
 #include "serial/platform/net/net_device.h"
 
 #include <QElapsedTimer>
@@ -208,24 +207,12 @@ TEST_F(NetConnectTest, ReconnectingToANetworkNameBacksOffAndSaysWhen)
 
 TEST_F(NetConnectTest, APeerFloodingRequestsWithoutReadingIsCutOffWithTheReason)
 {
-    TComPortScript script;
-    script.BytesPerMs = 1;
-    script.ReceiveBufferSize = 4096;
-    TComPortPeer peer(script);
-    TNetLimits limits;
-    limits.SendBuffer = 4096;
-    limits.PendingLimit = 16 * 1024;
-    MakeNetWindow(limits);
+    TFloodingPeer peer;
+    MakeNetWindow(TFloodingPeer::Limits());
     PickName(QString::fromStdString(peer.Name()));
     ClickSwitch();
     ASSERT_TRUE(WaitFor([&] { return Window().Session().IsOpen(); }));
-    std::vector<uint8_t> ask;
-    for (int i = 0; i < 4000; ++i)
-        ComPortCommand(ComPort::Signature + ComPort::ServerOffset, nullptr, 0, ask);
-    std::thread flood([&] {
-        for (int i = 0; i < 50; ++i)
-            peer.Send(ask);
-    });
+    peer.Flood();
     TStallMeter meter;
     ASSERT_TRUE(WaitFor([&] { return !Window().Session().IsOpen(); }));
     EXPECT_TRUE(Status().startsWith(QStringLiteral(" STATUS: COM Port Lost: the server sent "
@@ -234,8 +221,6 @@ TEST_F(NetConnectTest, APeerFloodingRequestsWithoutReadingIsCutOffWithTheReason)
         << Status().toStdString();
     EXPECT_LT(meter.LongestMs(), StallBoundMs);
     Window().Port().SetReconnect(false);
-    peer.Close();
-    flood.join();
 }
 
 TEST_F(NetConnectTest, ASettingTheServerDoesNotConfirmGetsTheWarningNamingIt)

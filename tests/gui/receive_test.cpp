@@ -18,13 +18,6 @@ protected:
         Window().Comm1().OnSendDataEmpty = [this](TComm&) { ++FEmptyNotices; };
         OpenPty(FPty);
     }
-    // Sends `bytes` from the device and waits until the window has counted them all.
-    void Arrive(const QByteArray& bytes)
-    {
-        const qint64 before = Window().Receive().RXNum();
-        FPty.Write(bytes);
-        ASSERT_TRUE(WaitFor([&] { return Window().Receive().RXNum() >= before + bytes.size(); }));
-    }
     QString Pane() { return Ui().Memo1->PlainText(); }
     // Sends `bytes` and waits, without running the event loop, until the reader has posted them.
     void PostWithoutShowing(const QByteArray& bytes)
@@ -50,7 +43,7 @@ protected:
 TEST_F(ReceiveTest, TextIsShownAndCounted)
 {
     Open();
-    ASSERT_NO_FATAL_FAILURE(Arrive(QByteArray("AB\r\nC\xC3\xA9", 7)));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, QByteArray("AB\r\nC\xC3\xA9", 7)));
     EXPECT_EQ(Pane(), QStringLiteral("AB\nC\u00E9"));
     EXPECT_EQ(Ui().edRx->text(), QStringLiteral("Rx:7"));
     EXPECT_EQ(Ui().Memo1->CaretPosition(), Ui().Memo1->TextLength());
@@ -60,28 +53,28 @@ TEST_F(ReceiveTest, HexDisplayAddsOneSpaceAfterEachBlock)
 {
     Open();
     Ui().cbRecHex->setChecked(true);
-    ASSERT_NO_FATAL_FAILURE(Arrive(QByteArray("AB\r\n")));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, QByteArray("AB\r\n")));
     EXPECT_EQ(Pane(), QStringLiteral("41 42 0D 0A "));
     // Each block gets its own trailing space; switching back leaves what is shown.
-    ASSERT_NO_FATAL_FAILURE(Arrive(QByteArray("\x01")));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, QByteArray("\x01")));
     EXPECT_EQ(Pane(), QStringLiteral("41 42 0D 0A 01 "));
     Ui().cbRecHex->setChecked(false);
-    ASSERT_NO_FATAL_FAILURE(Arrive(QByteArray("z")));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, QByteArray("z")));
     EXPECT_EQ(Pane(), QStringLiteral("41 42 0D 0A 01 z"));
 }
 
 TEST_F(ReceiveTest, StoppedDisplayCountsButDoesNotShow)
 {
     Open();
-    ASSERT_NO_FATAL_FAILURE(Arrive("first"));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, "first"));
     QTest::mouseClick(Ui().btnStopShow, Qt::LeftButton);
     EXPECT_EQ(Ui().btnStopShow->text(), QStringLiteral("Continue to Show"));
-    ASSERT_NO_FATAL_FAILURE(Arrive("hidden"));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, "hidden"));
     EXPECT_EQ(Pane(), QStringLiteral("first"));
     EXPECT_EQ(Ui().edRx->text(), QStringLiteral("Rx:11"));
     QTest::mouseClick(Ui().btnStopShow, Qt::LeftButton);
     EXPECT_EQ(Ui().btnStopShow->text(), QStringLiteral("Stop Show"));
-    ASSERT_NO_FATAL_FAILURE(Arrive("!"));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, "!"));
     EXPECT_EQ(Pane(), QStringLiteral("first!"));
 }
 
@@ -94,14 +87,14 @@ TEST_F(ReceiveTest, AutoClearEmptiesAPaneOfMoreThanFiftyRows)
     for (int i = 0; i < 50; ++i)
         fifty += "line\r\n";
     fifty.chop(2);
-    ASSERT_NO_FATAL_FAILURE(Arrive(fifty));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, fifty));
     ASSERT_EQ(Ui().Memo1->DisplayedRowCount(), 50);
-    ASSERT_NO_FATAL_FAILURE(Arrive("x"));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, "x"));
     EXPECT_TRUE(Pane().endsWith(QStringLiteral("linex")));
     // Make the last row wrap: still one line, but two rows.
-    ASSERT_NO_FATAL_FAILURE(Arrive(QByteArray(400, 'w')));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, QByteArray(400, 'w')));
     ASSERT_GT(Ui().Memo1->DisplayedRowCount(), 50);
-    ASSERT_NO_FATAL_FAILURE(Arrive("next"));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, "next"));
     EXPECT_EQ(Pane(), QStringLiteral("next"));
 }
 
@@ -111,25 +104,25 @@ TEST_F(ReceiveTest, AutoClearRunsWhileStoppedAndNotWhenUnchecked)
     QByteArray many;
     for (int i = 0; i < 60; ++i)
         many += "row\n";
-    ASSERT_NO_FATAL_FAILURE(Arrive(many));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, many));
     Ui().cbAutoClean->setChecked(false);
-    ASSERT_NO_FATAL_FAILURE(Arrive("kept"));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, "kept"));
     EXPECT_TRUE(Pane().endsWith(QStringLiteral("row\nkept")));
     Ui().cbAutoClean->setChecked(true);
     QTest::mouseClick(Ui().btnStopShow, Qt::LeftButton);
-    ASSERT_NO_FATAL_FAILURE(Arrive("gone"));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, "gone"));
     EXPECT_EQ(Pane(), QString());
 }
 
 TEST_F(ReceiveTest, ClearButtonsTouchOnlyTheirOwnThing)
 {
     Open();
-    ASSERT_NO_FATAL_FAILURE(Arrive("data"));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, "data"));
     QTest::mouseClick(Ui().Button5, Qt::LeftButton);
     EXPECT_EQ(Ui().edRx->text(), QStringLiteral("Rx:0"));
     EXPECT_EQ(Ui().edTx->text(), QStringLiteral("Tx:0"));
     EXPECT_EQ(Pane(), QStringLiteral("data"));
-    ASSERT_NO_FATAL_FAILURE(Arrive("more"));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, "more"));
     QTest::mouseClick(Ui().Button6, Qt::LeftButton);
     EXPECT_EQ(Pane(), QString());
     EXPECT_EQ(Ui().edRx->text(), QStringLiteral("Rx:4"));
@@ -148,7 +141,7 @@ TEST_F(ReceiveTest, DataPostedBeforeCloseArrivesAfterIt)
 TEST_F(ReceiveTest, ControlCharactersShowAsPictures)
 {
     Open();
-    ASSERT_NO_FATAL_FAILURE(Arrive(QByteArray("a\0b\x1b\x7f", 5)));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, QByteArray("a\0b\x1b\x7f", 5)));
     EXPECT_EQ(Pane(), QStringLiteral("a\u2400b\u241B\u2421"));
 }
 
@@ -157,24 +150,24 @@ TEST_F(ReceiveTest, ControlCharactersShowAsPictures)
 TEST_F(ReceiveTest, CrAtCloseDoesNotSwallowTheNextSessionsLf)
 {
     Open();
-    ASSERT_NO_FATAL_FAILURE(Arrive("a\r"));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, "a\r"));
     ASSERT_NO_FATAL_FAILURE(ClickSwitch(QStringLiteral("Open COM")));
     ASSERT_NO_FATAL_FAILURE(ClickSwitch(QStringLiteral("Close COM")));
-    ASSERT_NO_FATAL_FAILURE(Arrive("\nb"));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, "\nb"));
     EXPECT_EQ(Pane(), QStringLiteral("a\n\nb"));
 }
 
 TEST_F(ReceiveTest, PartialCharacterAtCloseShowsAsReplacementAndJoinsNothing)
 {
     Open();
-    ASSERT_NO_FATAL_FAILURE(Arrive("x\xC3"));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, "x\xC3"));
     EXPECT_EQ(Pane(), QStringLiteral("x"));
     ASSERT_NO_FATAL_FAILURE(ClickSwitch(QStringLiteral("Open COM")));
     EXPECT_TRUE(WaitFor([&] { return Pane() == QStringLiteral("x\uFFFD"); }))
         << Pane().toStdString();
     ASSERT_NO_FATAL_FAILURE(ClickSwitch(QStringLiteral("Close COM")));
     // Alone, the continuation byte fits no sequence.
-    ASSERT_NO_FATAL_FAILURE(Arrive("\xA9y"));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, "\xA9y"));
     EXPECT_EQ(Pane(), QStringLiteral("x\uFFFD\uFFFDy"));
     EXPECT_EQ(Ui().edRx->text(), QStringLiteral("Rx:4"));
 }
@@ -182,7 +175,7 @@ TEST_F(ReceiveTest, PartialCharacterAtCloseShowsAsReplacementAndJoinsNothing)
 TEST_F(ReceiveTest, HangUpShowsWhatTheDecoderHeldAndTheNextSessionStartsAfresh)
 {
     Open();
-    ASSERT_NO_FATAL_FAILURE(Arrive("\r\xE2\x82"));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, "\r\xE2\x82"));
     FPty.Close();
     ASSERT_TRUE(WaitFor([&] { return Ui().btnSwitch->text() == QStringLiteral("Open COM"); }));
     EXPECT_TRUE(WaitFor([&] { return Pane() == QStringLiteral("\n\uFFFD\uFFFD"); }))
@@ -218,6 +211,6 @@ TEST_F(ReceiveTest, OpenShowsWhatTheLastSessionLeftBeforeItsQueueWasLookedAt)
     Window().Port().Switch();
     ASSERT_EQ(Ui().btnSwitch->text(), QStringLiteral("Close COM"));
     EXPECT_EQ(Pane(), QStringLiteral("\uFFFD\uFFFD"));
-    ASSERT_NO_FATAL_FAILURE(Arrive("\x98\x80"));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, "\x98\x80"));
     EXPECT_EQ(Pane(), QStringLiteral("\uFFFD\uFFFD\uFFFD\uFFFD"));
 }

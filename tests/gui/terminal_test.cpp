@@ -8,6 +8,7 @@
 #include "app/receive/terminal/terminal_mode.h"
 #include "app/send/send_controller.h"
 #include "app/send/send_queue.h"
+#include "support/pane_image.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -21,26 +22,11 @@ class TerminalTest : public WindowTest {
 protected:
     void Open()
     {
-        MakeWindow();
-        Window().show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
-        OpenPty(FPty);
-        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_NO_FATAL_FAILURE(OpenWindowOn(FPty));
         TFormControls::Find<QCheckBox>(Window(), "cbTerminal")->click();
         ASSERT_TRUE(Window().Receive().Terminal());
     }
-    void Arrive(const QByteArray& bytes)
-    {
-        const qint64 before = Window().Receive().RXNum();
-        FPty.Write(bytes);
-        ASSERT_TRUE(WaitFor([&] { return Window().Receive().RXNum() >= before + bytes.size(); }));
-    }
     QString Pane() { return Ui().Memo1->PlainText(); }
-    QImage PaneImage()
-    {
-        Ui().Memo1->viewport()->repaint();
-        return Ui().Memo1->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    }
 
     TPtyMaster FPty;
 };
@@ -50,13 +36,8 @@ namespace {
 // Pixels clearly of one hue: green well above red and blue.
 int GreenPixels(const QImage& image)
 {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            count += qGreen(p) > qRed(p) + 50 && qGreen(p) > qBlue(p) + 50;
-        }
-    return count;
+    return CountPixels(
+        image, [](QRgb p) { return qGreen(p) > qRed(p) + 50 && qGreen(p) > qBlue(p) + 50; });
 }
 
 } // namespace
@@ -66,7 +47,7 @@ TEST_F(TerminalTest, ColouredPromptShowsItsColourAndNoEscapes)
     Open();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(GreenPixels(PaneImage()), 0);
-    ASSERT_NO_FATAL_FAILURE(Arrive("\x1b]0;board\x07\x1b[1;32muart:~$ \x1b[m"));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, "\x1b]0;board\x07\x1b[1;32muart:~$ \x1b[m"));
     EXPECT_EQ(Pane(), QStringLiteral("uart:~$ "));
     EXPECT_GT(GreenPixels(PaneImage()), 10);
     Ui().Memo1->SelectAll();
@@ -81,10 +62,10 @@ TEST_F(TerminalTest, ProgressBarRewrittenWithCrStaysOneRow)
     for (int percent = 0; percent <= 100; percent += 25) {
         const QByteArray bar = "\r[" + QByteArray(percent / 25, '#')
             + QByteArray(4 - percent / 25, '.') + "] " + QByteArray::number(percent) + "%";
-        ASSERT_NO_FATAL_FAILURE(Arrive(bar));
+        ASSERT_NO_FATAL_FAILURE(Arrive(FPty, bar));
         EXPECT_EQ(Ui().Memo1->DisplayedRowCount(), 1);
     }
-    ASSERT_NO_FATAL_FAILURE(Arrive("\r\nok\r\n"));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, "\r\nok\r\n"));
     EXPECT_EQ(Pane(), QStringLiteral("[####] 100%\nok\n"));
 }
 
@@ -140,7 +121,7 @@ TEST_F(TerminalTest, SaveDataWritesTheTextAsShownWithoutEscapes)
 {
     Open();
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_NO_FATAL_FAILURE(Arrive("\x1b[31mred\x1b[0m\r\n10%\r\x1b[K100%\r\n"));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, "\x1b[31mred\x1b[0m\r\n10%\r\x1b[K100%\r\n"));
     QTest::mouseClick(Ui().Button8, Qt::LeftButton);
     QFile file(Ui().edPath->text() + QStringLiteral("Rec251231230759.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -154,7 +135,7 @@ TEST_F(TerminalTest, LogKeepsTheBytesAsReceived)
     const QString log = FHome.filePath(QStringLiteral("term.log"));
     Window().Log().SetLogPath(log);
     Window().Log().SetLogging(true);
-    ASSERT_NO_FATAL_FAILURE(Arrive("\x1b[32mok\x1b[0m\r"));
+    ASSERT_NO_FATAL_FAILURE(Arrive(FPty, "\x1b[32mok\x1b[0m\r"));
     Window().Log().SetLogging(false);
     QFile file(log);
     // The log is written on a thread of its own.

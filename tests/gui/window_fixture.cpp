@@ -75,6 +75,25 @@ void WindowTest::OpenPty(TPtyMaster& pty)
     ASSERT_EQ(Ui().btnSwitch->text(), QStringLiteral("Close COM"));
 }
 
+void WindowTest::OpenWindowOn(TPtyMaster& pty)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeWindow());
+    ASSERT_NO_FATAL_FAILURE(OpenPty(pty));
+}
+
+void WindowTest::Arrive(TPtyMaster& pty, const QByteArray& bytes)
+{
+    const qint64 before = Window().Receive().RXNum();
+    pty.Write(bytes);
+    ASSERT_TRUE(WaitFor([&] { return Window().Receive().RXNum() >= before + bytes.size(); }));
+}
+
+QImage WindowTest::PaneImage()
+{
+    Ui().Memo1->viewport()->repaint();
+    return Ui().Memo1->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 bool WindowTest::WaitFor(const std::function<bool()>& condition)
 {
     return QTest::qWaitFor(condition, 10000);

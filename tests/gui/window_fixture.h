@@ -13,6 +13,7 @@
 #include "fakes/pty_pair.h"
 #include "support/form_controls.h"
 
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -88,6 +89,12 @@ protected:
     static void Pick(QComboBox* box, int index);
     // Adds the pseudo-terminal to the port list, picks it and opens it.
     void OpenPty(TPtyMaster& pty);
+    // Makes the window and opens its port on `pty`.
+    void OpenWindowOn(TPtyMaster& pty);
+    // Sends `bytes` from the device and waits until the window has counted them all.
+    void Arrive(TPtyMaster& pty, const QByteArray& bytes);
+    // The receive pane's pixels as it draws now.
+    QImage PaneImage();
     // Processes events until `condition` holds, at most 10 s.
     static bool WaitFor(const std::function<bool()>& condition);
 

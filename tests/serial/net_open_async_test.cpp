@@ -205,35 +205,20 @@ TEST(NetOpenAsync, SettingsOnARunningPortAreConfirmedByAnEvent)
 // own reason.
 TEST(NetDeviceBounds, APeerThatFloodsRequestsWithoutReadingIsDisconnected)
 {
-    TComPortScript script;
-    script.BytesPerMs = 1;
-    script.ReceiveBufferSize = 4096;
-    TComPortPeer peer(script);
-    TNetLimits limits;
-    limits.SendBuffer = 4096;
-    limits.PendingLimit = 16 * 1024;
+    TFloodingPeer peer;
     TCommEnvironment environment;
-    environment.OpenDevice = [limits](const std::string& name, int& error) {
-        return OpenNetDevice(name, error, limits);
+    environment.OpenDevice = [](const std::string& name, int& error) {
+        return OpenNetDevice(name, error, TFloodingPeer::Limits());
     };
     TComm comm(environment);
     TEventLog log(comm);
     comm.SetCommName(peer.Name());
     comm.StartComm();
-    TBytes ask;
-    const uint8_t request = ComPort::Signature + ComPort::ServerOffset;
-    for (int i = 0; i < 4000; ++i)
-        ComPortCommand(request, nullptr, 0, ask);
-    std::thread flood([&] {
-        for (int i = 0; i < 50; ++i)
-            peer.Send(ask);
-    });
+    peer.Flood();
     ASSERT_TRUE(DispatchUntil(comm, [&] { return log.Count(TEventKind::Hangup) >= 1; }));
     EXPECT_EQ(comm.HangupError(), EPROTO);
     EXPECT_NE(LostReason(comm.CommName(), EPROTO), nullptr);
     comm.StopComm();
-    peer.Close();
-    flood.join();
 }
 
 // Data that comes before the server answers the negotiation is held for the reader, up to a
