@@ -25,6 +25,7 @@
 #include "app/receive/receive_controller.h"
 #include "app/receive/receive_decoder.h"
 #include "app/window/frm_main.h"
+#include "bench_pty.h"
 #include "support/form_controls.h"
 #include "window_bench.h"
 
@@ -45,7 +46,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <string>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -156,21 +156,6 @@ std::vector<THighlightRule> BenchRules()
     return rules;
 }
 
-int OpenMaster(QString& slave)
-{
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-        return -1;
-    char name[128] = {};
-    ptsname_r(master, name, sizeof name);
-    slave = QString::fromLocal8Bit(name);
-    termios raw {};
-    tcgetattr(master, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(master, TCSANOW, &raw);
-    return master;
-}
-
 void Feed(int master, const QByteArray& data, std::atomic<bool>& stop)
 {
     qsizetype done = 0;
@@ -194,12 +179,9 @@ TRun Measure(const TCase& c, qsizetype bytes)
     if (const char* panel = std::getenv("VANDREL_BENCH_PANEL"); panel && *panel == '1')
         window.SetPanelShown(true);
     window.show();
-    QString slave;
-    const int master = OpenMaster(slave);
-    if (master < 0)
-        return {};
+    TBenchPty pty;
     TFormControls ui(window);
-    window.Port().SetPortName(slave);
+    window.Port().SetPortName(QString::fromStdString(pty.SlaveName()));
     // Random bytes hold XON and XOFF, which the line discipline would take for itself.
     window.Line().SetFlowControl(TFlowControl::None);
     ui.cbRecHex->setChecked(c.Hex);
@@ -227,7 +209,7 @@ TRun Measure(const TCase& c, qsizetype bytes)
     std::atomic<bool> stop = false;
     QElapsedTimer clock, sinceBeat;
     clock.start();
-    std::thread feeder(Feed, master, std::cref(data), std::ref(stop));
+    std::thread feeder(Feed, pty.Master(), std::cref(data), std::ref(stop));
 
     // A heartbeat: the longest gap between two of its ticks beyond its interval is a stall.
     constexpr int BeatMs = 5;
@@ -249,7 +231,7 @@ TRun Measure(const TCase& c, qsizetype bytes)
 
     stop = true;
     window.Port().Switch();
-    ::close(master);
+    pty.CloseMaster();
     feeder.join();
     QCoreApplication::processEvents();
     TRun run;

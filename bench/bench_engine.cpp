@@ -17,8 +17,10 @@
 // Options: --mib N (bytes per run, 16 MiB by default), --rounds N, --only TEXT (run only the
 // cases whose name contains TEXT, for profiling; no summary).
 
+#include "bench_pty.h"
 #include "byte_stream.h"
 #include "serial/comm.h"
+#include "stall_io.h"
 
 #include <algorithm>
 #include <atomic>
@@ -35,7 +37,6 @@
 #include <stdexcept>
 #include <string>
 #include <sys/eventfd.h>
-#include <termios.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
@@ -46,51 +47,8 @@ namespace {
 constexpr size_t BlockSize = 65535;
 constexpr size_t ReadSize = 2048;
 constexpr size_t SendPiece = 64 * 1024;
-constexpr int StallMs = 10000; // no progress for this long: the run failed
 
-// ---- Pseudo-terminal and clocks ----
-
-void MakeRaw(int fd)
-{
-    termios t {};
-    if (tcgetattr(fd, &t) != 0)
-        throw std::runtime_error("tcgetattr failed");
-    cfmakeraw(&t);
-    tcsetattr(fd, TCSANOW, &t);
-}
-
-class TPty {
-public:
-    TPty()
-    {
-        FMaster = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        char name[128];
-        if (FMaster < 0 || grantpt(FMaster) != 0 || unlockpt(FMaster) != 0
-            || ptsname_r(FMaster, name, sizeof name) != 0)
-            throw std::runtime_error("no pseudo-terminal");
-        FSlaveName = name;
-        // Through the master this sets the slave's line; the master's own side is raw already
-        // (no echo, no output translation).
-        MakeRaw(FMaster);
-    }
-    ~TPty() { close(FMaster); }
-    TPty(const TPty&) = delete;
-    TPty& operator=(const TPty&) = delete;
-    int Master() const { return FMaster; }
-    const std::string& SlaveName() const { return FSlaveName; }
-    int OpenSlave() const
-    {
-        int fd = open(FSlaveName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            throw std::runtime_error("cannot open the pty slave");
-        MakeRaw(fd);
-        return fd;
-    }
-
-private:
-    int FMaster = -1;
-    std::string FSlaveName;
-};
+// ---- Clocks ----
 
 double ProcessCpuSeconds()
 {
@@ -124,32 +82,6 @@ private:
     std::chrono::steady_clock::time_point FWall;
     double FCpu;
 };
-
-// Waits for `fd` to show `events`; false after StallMs without.
-bool WaitFd(int fd, short events)
-{
-    pollfd p { fd, events, 0 };
-    int n;
-    while ((n = poll(&p, 1, StallMs)) < 0 && errno == EINTR) { }
-    return n > 0;
-}
-
-// Writes `n` bytes to a non-blocking descriptor; false when it stalls or fails.
-bool WriteAll(int fd, const uint8_t* data, size_t n)
-{
-    while (n > 0) {
-        ssize_t done = write(fd, data, n);
-        if (done > 0) {
-            data += done;
-            n -= static_cast<size_t>(done);
-        } else if (done < 0 && errno != EAGAIN && errno != EINTR) {
-            return false;
-        } else if (!WaitFd(fd, POLLOUT)) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // The far side of a receiving run: the stream into the pty master.
 void SendStream(int master, size_t total, std::atomic<bool>& ok)
@@ -205,8 +137,8 @@ void BinaryLine(TComm& comm, const std::string& name)
 
 TResult ReceiveBaseline(size_t total)
 {
-    TPty pty;
-    int slave = pty.OpenSlave();
+    TBenchPty pty(O_NONBLOCK);
+    int slave = pty.OpenSlave(O_NONBLOCK);
     TVerifier verifier;
     std::atomic<bool> ok = true;
     std::vector<uint8_t> buffer(ReadSize);
@@ -231,7 +163,7 @@ TResult ReceiveBaseline(size_t total)
 
 TResult ReceiveEngine(size_t total)
 {
-    TPty pty;
+    TBenchPty pty(O_NONBLOCK);
     TComm comm;
     BinaryLine(comm, pty.SlaveName());
     TVerifier verifier;
@@ -256,8 +188,8 @@ TResult ReceiveEngine(size_t total)
 
 TResult SendBaseline(size_t total)
 {
-    TPty pty;
-    int slave = pty.OpenSlave();
+    TBenchPty pty(O_NONBLOCK);
+    int slave = pty.OpenSlave(O_NONBLOCK);
     TDrain drain;
     std::vector<uint8_t> block(BlockSize);
     TStopwatch watch;
@@ -308,7 +240,7 @@ bool HandOver(TComm& comm, TDrain& drain, size_t total, bool& hangup)
 
 TResult SendEngine(size_t total)
 {
-    TPty pty;
+    TBenchPty pty(O_NONBLOCK);
     TComm comm;
     BinaryLine(comm, pty.SlaveName());
     bool hangup = false;

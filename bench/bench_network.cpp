@@ -11,9 +11,11 @@
 //
 // Options: --mib N (bytes per side, 256 MiB by default), --rounds N (8 by default).
 
+#include "bench_pty.h"
 #include "byte_stream.h"
 #include "fakes/ser2net_server.h"
 #include "serial/comm.h"
+#include "stall_io.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -30,7 +32,6 @@
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -39,59 +40,8 @@ namespace {
 
 constexpr size_t SendPiece = 64 * 1024;
 constexpr size_t ReadSize = 64 * 1024;
-constexpr int StallMs = 10000; // no progress for this long: the run failed
 constexpr size_t BufferSize = 65536;
 constexpr uint8_t Marker = 'm';
-
-class TPty {
-public:
-    TPty()
-    {
-        FMaster = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        char name[128];
-        if (FMaster < 0 || grantpt(FMaster) != 0 || unlockpt(FMaster) != 0
-            || ptsname_r(FMaster, name, sizeof name) != 0)
-            throw std::runtime_error("no pseudo-terminal");
-        FSlaveName = name;
-        termios t {};
-        tcgetattr(FMaster, &t);
-        cfmakeraw(&t);
-        tcsetattr(FMaster, TCSANOW, &t);
-    }
-    ~TPty() { close(FMaster); }
-    TPty(const TPty&) = delete;
-    TPty& operator=(const TPty&) = delete;
-    int Master() const { return FMaster; }
-    const std::string& SlaveName() const { return FSlaveName; }
-
-private:
-    int FMaster = -1;
-    std::string FSlaveName;
-};
-
-bool WaitFd(int fd, short events)
-{
-    pollfd p { fd, events, 0 };
-    int n;
-    while ((n = poll(&p, 1, StallMs)) < 0 && errno == EINTR) { }
-    return n > 0;
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t n)
-{
-    while (n > 0) {
-        ssize_t done = write(fd, data, n);
-        if (done > 0) {
-            data += done;
-            n -= static_cast<size_t>(done);
-        } else if (done < 0 && errno != EAGAIN && errno != EINTR) {
-            return false;
-        } else if (!WaitFd(fd, POLLOUT)) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // The far side: the stream into the pty master, on a thread of its own.
 class TProducer {
@@ -175,7 +125,7 @@ bool StartComm(TComm& comm, int master)
     return false;
 }
 
-TRun ReceiveThroughComm(const TPty& pty, const std::string& name, size_t total)
+TRun ReceiveThroughComm(const TBenchPty& pty, const std::string& name, size_t total)
 {
     TComm comm;
     comm.SetOutx_XonXoffFlow(false);
@@ -270,7 +220,7 @@ private:
 };
 
 // A plain read loop on a socket to `port`; with `telnet`, through TTelnetStrip.
-TRun ReceiveThroughSocket(const TPty& pty, uint16_t port, size_t total, bool telnet)
+TRun ReceiveThroughSocket(const TBenchPty& pty, uint16_t port, size_t total, bool telnet)
 {
     int fd = -1;
     if (!Connected([&] { return (fd = ConnectLoopback(port, pty.Master())) >= 0; }))
@@ -323,7 +273,7 @@ int main(int argc, char** argv)
         std::printf("ser2net is not installed\nnetwork rx_ratio=0 telnet_ratio=0 ok=0\n");
         return 1;
     }
-    TPty pty;
+    TBenchPty pty(O_NONBLOCK);
     TSer2netServer server({ { pty.SlaveName(), true }, { pty.SlaveName(), false } }, BufferSize);
     std::printf("%zu MiB per side in %zu rounds of %zu MiB\n", total >> 20, rounds, share >> 20);
     double ours = 0, raw = 0;

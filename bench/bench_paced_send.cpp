@@ -8,6 +8,7 @@
 
 #include "app/ports/port_controller.h"
 #include "app/window/frm_main.h"
+#include "bench_pty.h"
 #include "support/form_controls.h"
 #include "window_bench.h"
 
@@ -28,7 +29,6 @@
 #include <functional>
 #include <mutex>
 #include <poll.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -39,29 +39,6 @@ using TClock = std::chrono::steady_clock;
 
 constexpr int CharDelayMs = 2;
 constexpr int LineDelayMs = 20;
-
-struct TPty {
-    int Master = -1;
-    QString Slave;
-    TPty()
-    {
-        Master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (Master < 0 || grantpt(Master) != 0 || unlockpt(Master) != 0)
-            return;
-        char name[128] = {};
-        ptsname_r(Master, name, sizeof name);
-        Slave = QString::fromLocal8Bit(name);
-        termios raw {};
-        tcgetattr(Master, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(Master, TCSANOW, &raw);
-    }
-    ~TPty()
-    {
-        if (Master >= 0)
-            ::close(Master);
-    }
-};
 
 // Reads the master side on a thread of its own, noting when each byte came.
 class TArrivals {
@@ -144,12 +121,12 @@ struct TWindow {
     TSilentDialogs Dialogs;
     TFrmMain Window { Dialogs };
     TFormControls Ui { Window };
-    TPty Pty;
+    TBenchPty Pty;
 
     TWindow()
     {
         Window.show();
-        Window.Port().SetPortName(Pty.Slave);
+        Window.Port().SetPortName(QString::fromStdString(Pty.SlaveName()));
         Window.Port().Switch();
     }
     ~TWindow() { Window.Port().Switch(); }
@@ -166,7 +143,7 @@ struct TWindow {
 double MeasureWindow(const QString& path, const QByteArray& sent, int charMs, int lineMs)
 {
     TWindow w;
-    TArrivals arrivals(w.Pty.Master);
+    TArrivals arrivals(w.Pty.Master());
     w.SendFile(path, charMs, lineMs);
     RunUntil([&] { return arrivals.Bytes().size() >= sent.size(); }, 120000);
     return arrivals.Bytes() == sent ? SpanMs(arrivals.Times()) : -1;
@@ -175,13 +152,9 @@ double MeasureWindow(const QString& path, const QByteArray& sent, int charMs, in
 // The baseline: one piece (a character, or a line), then a sleep, on a thread of its own.
 double MeasurePlain(const QByteArray& sent, int charMs, int lineMs)
 {
-    TPty pty;
-    const int slave = ::open(pty.Slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios raw {};
-    tcgetattr(slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
-    TArrivals arrivals(pty.Master);
+    const TBenchPty pty;
+    const int slave = pty.OpenSlave();
+    TArrivals arrivals(pty.Master());
     std::thread writer([&] {
         for (qsizetype at = 0; at < sent.size();) {
             const qsizetype end = charMs > 0 ? at + 1 : sent.indexOf('\n', at) + 1;
@@ -207,7 +180,7 @@ struct TCancel {
 TCancel MeasureCancel(const QString& path, const QByteArray& sent)
 {
     TWindow w;
-    TArrivals arrivals(w.Pty.Master);
+    TArrivals arrivals(w.Pty.Master());
     w.SendFile(path, CharDelayMs, 0);
     RunUntil([&] { return arrivals.Bytes().size() >= 200; }, 10000);
     const auto cancelled = TClock::now();

@@ -20,6 +20,7 @@
 #include "app/ports/port_controller.h"
 #include "app/receive/receive_controller.h"
 #include "app/window/frm_main.h"
+#include "bench_pty.h"
 #include "support/form_controls.h"
 #include "window_bench.h"
 
@@ -225,21 +226,6 @@ double MeasureMemory()
     return measured;
 }
 
-int OpenMaster(QString& slave)
-{
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-        return -1;
-    char name[128] = {};
-    ptsname_r(master, name, sizeof name);
-    slave = QString::fromLocal8Bit(name);
-    termios raw {};
-    tcgetattr(master, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(master, TCSANOW, &raw);
-    return master;
-}
-
 void WriteAll(int fd, const char* data, size_t size, std::atomic<bool>& stop)
 {
     while (size > 0 && !stop) {
@@ -258,25 +244,20 @@ struct TLiveWindow {
     TSilentDialogs Dialogs;
     TFrmMain Window { Dialogs };
     TFormControls Ui { Window };
-    int Master = -1;
+    TBenchPty Pty;
+    int Master = Pty.Master();
 
     explicit TLiveWindow(bool plot)
     {
         Window.show();
-        QString slave;
-        Master = OpenMaster(slave);
-        Window.Port().SetPortName(slave);
+        Window.Port().SetPortName(QString::fromStdString(Pty.SlaveName()));
         Window.Line().SetFlowControl(TFlowControl::None);
         Window.Port().Switch();
         if (plot)
             Window.Plot().Open();
         QCoreApplication::processEvents();
     }
-    ~TLiveWindow()
-    {
-        Window.Port().Switch();
-        ::close(Master);
-    }
+    ~TLiveWindow() { Window.Port().Switch(); }
 };
 
 // Runs the event loop until `done`, with a heartbeat whose longest late tick is the stall.

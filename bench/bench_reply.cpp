@@ -8,6 +8,7 @@
 #include "app/ports/port_controller.h"
 #include "app/replies/reply_controller.h"
 #include "app/window/frm_main.h"
+#include "bench_pty.h"
 #include "support/form_controls.h"
 #include "window_bench.h"
 
@@ -36,29 +37,6 @@ using TClock = std::chrono::steady_clock;
 const QByteArray Prompt = "\r\nlogin: ";
 const QByteArray Reply = "admin\r";
 constexpr auto PromptGap = std::chrono::milliseconds(60);
-
-struct TPty {
-    int Master = -1;
-    QString Slave;
-    TPty()
-    {
-        Master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (Master < 0 || grantpt(Master) != 0 || unlockpt(Master) != 0)
-            return;
-        char name[128] = {};
-        ptsname_r(Master, name, sizeof name);
-        Slave = QString::fromLocal8Bit(name);
-        termios raw {};
-        tcgetattr(Master, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(Master, TCSANOW, &raw);
-    }
-    ~TPty()
-    {
-        if (Master >= 0)
-            ::close(Master);
-    }
-};
 
 // Reads from `fd` until `count` bytes came or `limit` passed; the time the first came.
 bool ReadReply(int fd, TClock::time_point limit, TClock::time_point& first)
@@ -103,12 +81,8 @@ std::vector<double> Drive(int master, int count)
 // writes the reply.
 std::vector<double> MeasurePlain(int count)
 {
-    TPty pty;
-    const int slave = ::open(pty.Slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios raw {};
-    tcgetattr(slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
+    const TBenchPty pty;
+    const int slave = pty.OpenSlave();
     std::atomic<bool> stop = false;
     std::thread program([&] {
         QByteArray window;
@@ -130,7 +104,7 @@ std::vector<double> MeasurePlain(int count)
                 window.remove(0, window.size() - 4096);
         }
     });
-    std::vector<double> latencies = Drive(pty.Master, count);
+    std::vector<double> latencies = Drive(pty.Master(), count);
     stop = true;
     program.join();
     ::close(slave);
@@ -144,9 +118,9 @@ std::vector<double> MeasureWindow(int count)
     TSilentDialogs dialogs;
     TFrmMain window { dialogs };
     TFormControls ui { window };
-    TPty pty;
+    TBenchPty pty;
     window.show();
-    window.Port().SetPortName(pty.Slave);
+    window.Port().SetPortName(QString::fromStdString(pty.SlaveName()));
     window.Port().Switch();
     window.Replies().SetRules({ { true, TReplyRule::TKind::Text, QStringLiteral("login: "),
         QStringLiteral("admin\\r") } });
@@ -154,7 +128,7 @@ std::vector<double> MeasureWindow(int count)
     std::vector<double> latencies;
     std::atomic<bool> done = false;
     std::thread driver([&] {
-        latencies = Drive(pty.Master, count);
+        latencies = Drive(pty.Master(), count);
         done = true;
     });
     QEventLoop loop;

@@ -10,6 +10,7 @@
 #include "app/ports/port_controller.h"
 #include "app/send/file/send_convert.h"
 #include "app/window/frm_main.h"
+#include "bench_pty.h"
 #include "support/form_controls.h"
 #include "window_bench.h"
 
@@ -30,7 +31,6 @@
 #include <functional>
 #include <poll.h>
 #include <string>
-#include <termios.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
@@ -85,21 +85,6 @@ TExpected GenerateFile(const QString& path, qint64 size)
     expected.Hash = hash.Value;
     std::fclose(file);
     return expected;
-}
-
-int OpenMaster(QString& slave)
-{
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-        return -1;
-    char name[128] = {};
-    ptsname_r(master, name, sizeof name);
-    slave = QString::fromLocal8Bit(name);
-    termios raw {};
-    tcgetattr(master, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(master, TCSANOW, &raw);
-    return master;
 }
 
 // Reads the master side until `expected` bytes came or `stop`; hashes what came.
@@ -209,12 +194,9 @@ TRun MeasureWindow(const QString& path, const TExpected& expected)
     TSilentDialogs dialogs;
     TFrmMain window(dialogs);
     window.show();
-    QString slave;
-    const int master = OpenMaster(slave);
-    if (master < 0)
-        return {};
+    TBenchPty pty;
     TFormControls ui(window);
-    window.Port().SetPortName(slave);
+    window.Port().SetPortName(QString::fromStdString(pty.SlaveName()));
     window.Port().Switch();
     ui.edSendFile->setText(path);
     QCoreApplication::processEvents();
@@ -223,7 +205,7 @@ TRun MeasureWindow(const QString& path, const TExpected& expected)
     const long rssBefore = ProcStatusKb("VmRSS");
     TRun run;
     {
-        TDrain drain(master, expected.Bytes);
+        TDrain drain(pty.Master(), expected.Bytes);
         QTimer::singleShot(0, &window, [&] { ui.Button4->click(); });
         const TBeats send = Heartbeat([&] { return drain.Done(); }, 1800000);
         run.RssGrowthMb = (ProcStatusKb("VmHWM") - rssBefore) / 1024.0;
@@ -234,7 +216,6 @@ TRun MeasureWindow(const QString& path, const TExpected& expected)
         run.MaxBusyMs = send.MaxBusyMs;
     }
     window.Port().Switch();
-    ::close(master);
     return run;
 }
 
@@ -267,21 +248,16 @@ void CopyConverted(int file, int slave)
 // so its stall is what the machine's load alone does to an event loop while the bytes flow.
 TRun MeasurePlain(const QString& path, const TExpected& expected)
 {
-    QString slaveName;
-    const int master = OpenMaster(slaveName);
-    const int slave = ::open(slaveName.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const TBenchPty pty;
     const int file = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
-    if (master < 0 || slave < 0 || file < 0)
+    if (file < 0)
         return {};
-    termios raw {};
-    tcgetattr(slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
+    const int slave = pty.OpenSlave();
     ResetPeakRss();
     const long rssBefore = ProcStatusKb("VmRSS");
     TRun run;
     {
-        TDrain drain(master, expected.Bytes);
+        TDrain drain(pty.Master(), expected.Bytes);
         std::thread copy(CopyConverted, file, slave);
         const TBeats beats = Heartbeat([&] { return drain.Done(); }, 1800000);
         copy.join();
@@ -293,7 +269,6 @@ TRun MeasurePlain(const QString& path, const TExpected& expected)
     }
     ::close(file);
     ::close(slave);
-    ::close(master);
     return run;
 }
 
