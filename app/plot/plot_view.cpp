@@ -1,6 +1,7 @@
 #include "app/plot/plot_view.h"
 
 #include "app/plot/plot_axis.h"
+#include "app/plot/plot_runs.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -353,6 +354,8 @@ void TPlotView::DrawLayer(const TTicks& ticks, const QRect& area)
             continue;
         joins.clear();
         const std::optional<QPointF> lone = DrawColumns(area, s, joins);
+        if (!lone && joins.empty())
+            continue;
         QPainter layer(&FLayer);
         layer.translate(-area.topLeft());
         // A cosmetic pen takes the raster engine's line path rather than its stroker.
@@ -378,64 +381,53 @@ std::optional<QPointF> TPlotView::DrawColumns(
     const auto xOf = [this](const TPlotPoint& p) {
         return double(FXMode == TPlotXMode::Time ? p.Time : p.Index);
     };
-    const qreal ratio = FLayer.devicePixelRatio();
-    const int rows = FLayer.height();
-    const int width = FLayer.width();
-    const qsizetype stride = FLayer.bytesPerLine();
-    uchar* const bits = FLayer.bits();
-    const QRgb colour = SeriesColor(series).rgb();
-    const auto row = [&](double py) {
-        return std::clamp(int(std::floor((py - area.top()) * ratio)), 0, rows - 1);
+    const TPlotRuns runs(
+        FLayer, SeriesColor(series).rgb(), FY0, FY1, area.height() * FLayer.devicePixelRatio());
+    const double left = area.left() + 0.5;
+    // Where the line stands after the last column with points: the point before the range, or
+    // the end value of column next - 1.
+    std::optional<QPointF> outside;
+    size_t next = 0;
+    double end = 0;
+    const auto last = [&]() -> std::optional<QPointF> {
+        if (next > 0)
+            return QPointF(left + double(next - 1), PyOf(end, area));
+        return outside;
     };
-    const auto fill = [&](size_t c, double pyA, double pyB) {
-        const int x0 = std::min(int(std::lround(double(c) * ratio)), width - 1);
-        const int x1 = std::min(std::max(x0 + 1, int(std::lround(double(c + 1) * ratio))), width);
-        const int top = row(std::min(pyA, pyB));
-        const int bottom
-            = std::min(std::max(row(std::max(pyA, pyB)), top + int(ratio) - 1), rows - 1);
-        uchar* line = bits + top * stride;
-        for (int y = top; y <= bottom; ++y, line += stride)
-            std::fill(
-                reinterpret_cast<QRgb*>(line) + x0, reinterpret_cast<QRgb*>(line) + x1, colour);
-    };
-    std::optional<QPointF> last; // where the line stands after the last column with points
-    size_t lastColumn = 0;
     int drawn = 0;
-    TPlotPoint outside;
-    if (FStore.Before(series, FXMode, FX0, outside)) {
-        last = QPointF(PxOf(xOf(outside), area), PyOf(outside.Y, area));
+    TPlotPoint before;
+    if (FStore.Before(series, FXMode, FX0, before)) {
+        outside = QPointF(PxOf(xOf(before), area), PyOf(before.Y, area));
         ++drawn;
     }
-    const double left = area.left() + 0.5;
     for (size_t c = 0; c < columns.size(); ++c) {
         const TPlotColumn& column = columns[c];
         if (!column.Any)
             continue;
-        const bool rising = column.First <= column.Last;
-        const double start = PyOf(rising ? column.Min : column.Max, area);
-        const double end = PyOf(rising ? column.Max : column.Min, area);
-        const double px = left + double(c);
-        if (last && drawn > 0 && c > 0 && lastColumn + 1 == c
-            && last->x() == left + double(c - 1)) {
-            fill(c, std::min({ start, end, last->y() }), std::max({ start, end, last->y() }));
-        } else {
-            if (last)
-                joins.emplace_back(*last, QPointF(px, start));
-            fill(c, start, end);
+        int top = runs.Row(column.Max), bottom = runs.Row(column.Min);
+        if (next == c && c > 0) {
+            const int joined = runs.Row(end);
+            top = std::min(top, joined);
+            bottom = std::max(bottom, joined);
+        } else if (const std::optional<QPointF> from = last()) {
+            const double start = column.First <= column.Last ? column.Min : column.Max;
+            joins.emplace_back(*from, QPointF(left + double(c), PyOf(start, area)));
         }
-        last = QPointF(px, end);
-        lastColumn = c;
+        runs.Fill(int(c), top, bottom);
+        end = column.First <= column.Last ? column.Max : column.Min;
+        next = c + 1;
         ++drawn;
     }
+    const std::optional<QPointF> lastPoint = last();
     const TPlotStore::TCursor after = FStore.Cursor(series, FXMode, FX1);
     if (!after.AtEnd()) {
         const QPointF point(PxOf(xOf(after.Point()), area), PyOf(after.Point().Y, area));
-        if (last)
-            joins.emplace_back(*last, point);
+        if (lastPoint)
+            joins.emplace_back(*lastPoint, point);
         ++drawn;
     }
-    if (drawn == 1 && joins.empty() && last)
-        return last;
+    if (drawn == 1 && joins.empty())
+        return lastPoint;
     return std::nullopt;
 }
 

@@ -5,12 +5,14 @@
 #include "app/plot/plot_csv.h"
 #include "app/plot/plot_feed.h"
 #include "app/plot/plot_file.h"
+#include "app/plot/plot_runs.h"
 #include "app/plot/plot_view.h"
 
 #include <QDateTime>
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -128,6 +130,52 @@ TEST(PlotFile, StampsAtLineStartsAreRead)
     for (const auto& c : cases) {
         const std::optional<int64_t> us = LineStampUs(c.Line);
         EXPECT_EQ(us.value_or(-1), c.Us) << c.Line;
+    }
+}
+
+// Values 0 .. 10 over the image's height: the row each falls in, held inside the image.
+TEST(PlotRuns, ValuesFallInTheirRowsAndStayInside)
+{
+    QImage image(8, 10, QImage::Format_RGB32);
+    const TPlotRuns runs(image, 0xffff0000, 0, 10, 10);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double Y;
+        int Row;
+    } cases[] = { { 10, 0 }, { 9.95, 0 }, { 9, 1 }, { 5, 5 }, { 0.5, 9 }, { 0, 9 }, { 20, 0 },
+        { -3, 9 }, { 1e300, 0 }, { -1e300, 9 }, { nan, 0 } };
+    for (const auto& c : cases)
+        EXPECT_EQ(runs.Row(c.Y), c.Row) << c.Y;
+}
+
+// A run sets exactly its column's pixels from its top row to its bottom row; at a device pixel
+// ratio of 2 a column is two pixels wide and a run at least two rows high.
+TEST(PlotRuns, RunsSetTheirColumnsPixelsOnly)
+{
+    const QRgb red = 0xffff0000, white = 0xffffffff;
+    const struct {
+        double Ratio;
+        int Column, Top, Bottom;
+        QRect Set; // in device pixels
+    } cases[] = {
+        { 1, 2, 3, 5, QRect(2, 3, 1, 3) },
+        { 1, 0, 0, 0, QRect(0, 0, 1, 1) },
+        { 1, 7, 9, 9, QRect(7, 9, 1, 1) },
+        { 2, 3, 4, 4, QRect(6, 4, 2, 2) },
+        { 2, 7, 2, 19, QRect(14, 2, 2, 18) },
+        { 2, 0, 19, 19, QRect(0, 19, 2, 1) },
+    };
+    for (const auto& c : cases) {
+        QImage image(int(8 * c.Ratio), int(10 * c.Ratio), QImage::Format_RGB32);
+        image.setDevicePixelRatio(c.Ratio);
+        image.fill(white);
+        TPlotRuns(image, red, 0, 10, 10 * c.Ratio).Fill(c.Column, c.Top, c.Bottom);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                EXPECT_EQ(image.pixel(x, y), c.Set.contains(x, y) ? red : white)
+                    << "ratio " << c.Ratio << " column " << c.Column << " at " << x << "," << y;
+            }
+        }
     }
 }
 
