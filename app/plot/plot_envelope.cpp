@@ -5,21 +5,46 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
-uint32_t TPlotStore::Seek(const TChunk& c, uint32_t from, double x, uint32_t hint)
+namespace {
+
+// X values are whole numbers: the first X at or past a column edge is the edge rounded up. Held
+// far inside int64_t, so that taking a chunk's base from it cannot overflow.
+int64_t FirstXAt(double edge)
 {
-    const double d = std::ceil(x - double(c.BaseTime));
+    constexpr double Far = 4e18;
+    return int64_t(std::ceil(std::clamp(edge, -Far, Far)));
+}
+
+} // namespace
+
+uint32_t TPlotStore::Seek(const TChunk& c, uint32_t from, int64_t x, uint32_t hint)
+{
+    const int64_t d = x - c.BaseTime;
     const uint32_t last = c.Count - 1;
-    if (d <= double(c.Dt[from]))
+    if (d <= int64_t(c.Dt[from]))
         return from;
-    if (d > double(c.Dt[last]))
+    if (d > int64_t(c.Dt[last]))
         return c.Count;
     const uint32_t t = uint32_t(d);
     // Columns of one view hold about as many points each: look first where that many points
-    // from here would end, then step outwards by doubling and search between the last two steps.
-    // Dt[lo] < t <= Dt[hi] throughout.
+    // from here would end, and a step either side of it, which a steady rate makes exact. Else
+    // step outwards by doubling and search between the last two steps. Dt[lo] < t <= Dt[hi].
+    uint32_t probe = std::clamp(from + hint, from + 1, last);
     uint32_t lo = from, hi = last;
-    uint32_t probe = std::min(last, from + std::max<uint32_t>(hint, 1));
+    // Neither step can leave (from, last]: Dt[from] < t <= Dt[last].
+    if (c.Dt[probe] >= t) {
+        if (c.Dt[probe - 1] < t)
+            return probe;
+        hi = --probe;
+        if (c.Dt[probe - 1] < t)
+            return probe;
+    } else {
+        if (c.Dt[probe + 1] >= t)
+            return probe + 1;
+        lo = ++probe;
+    }
     // One cache line of times at first.
     uint32_t step = 16;
     if (c.Dt[probe] < t) {
@@ -49,71 +74,106 @@ uint32_t TPlotStore::Seek(const TChunk& c, uint32_t from, double x, uint32_t hin
     return uint32_t(std::lower_bound(c.Dt.get() + lo + 1, c.Dt.get() + hi, t) - c.Dt.get());
 }
 
-TPlotStore::TPos TPlotStore::LocateFrom(
-    const TSeries& s, TPlotXMode mode, double x, TPos from, uint32_t hint)
+uint32_t TPlotStore::EdgeIn(
+    const TChunk& c, TPlotXMode mode, uint32_t from, int64_t x, uint32_t hint)
 {
-    // Most columns end in the chunk they begin in: searching it alone skips the chunk search.
-    if (from.Chunk >= s.Chunks.size() || mode != TPlotXMode::Time)
-        return Locate(s, mode, x);
-    const TChunk& c = s.Chunks[from.Chunk];
-    if (double(c.LastTime) >= x)
-        return { from.Chunk, Seek(c, from.At, x, hint) };
-    // Else most often in the next chunk.
-    if (from.Chunk + 1 < s.Chunks.size() && double(s.Chunks[from.Chunk + 1].LastTime) >= x) {
-        const TChunk& next = s.Chunks[from.Chunk + 1];
-        return { from.Chunk + 1, Seek(next, next.Start, x, hint) };
-    }
-    return Locate(s, mode, x);
+    if (mode == TPlotXMode::Time)
+        return Seek(c, from, x, hint);
+    const int64_t at = x - c.BaseIndex;
+    if (at <= int64_t(from))
+        return from;
+    return at >= int64_t(c.Count) ? c.Count : uint32_t(at);
 }
 
-// At each level the whole blocks at the ends that do not fill a block of the level above are
-// read, and the rest is left to that level: a few entries a level, however wide the range.
+namespace {
+
+// Two lanes of doubles, for a point pair or a block's lowest and highest value: the compiler's
+// vector extension, so that min and max go two at a time on any target.
+using TLanes = double __attribute__((vector_size(16)));
+
+TLanes Lanes(const void* at)
+{
+    TLanes lanes;
+    std::memcpy(&lanes, at, sizeof lanes);
+    return lanes;
+}
+
+TLanes Min(TLanes a, TLanes b)
+{
+    return a < b ? a : b;
+}
+
+TLanes Max(TLanes a, TLanes b)
+{
+    return a > b ? a : b;
+}
+
+// Running min and max of lanes: each lane of Lo the lowest it saw, of Hi the highest.
+struct TLaneMinMax {
+    TLanes Lo;
+    TLanes Hi;
+    // Eight entries from `at` on, `Size` bytes each, taken pairwise rather than one after
+    // another, so that the steps do not wait on each other.
+    template <size_t Size> void AddEight(const void* at)
+    {
+        constexpr size_t N = 8 * Size / sizeof(TLanes);
+        const char* bytes = static_cast<const char*>(at);
+        TLanes lo[N], hi[N];
+        for (size_t i = 0; i < N; ++i)
+            lo[i] = hi[i] = Lanes(bytes + i * sizeof(TLanes));
+        for (size_t n = N; n > 1; n /= 2) {
+            for (size_t i = 0; i < n / 2; ++i) {
+                lo[i] = Min(lo[2 * i], lo[2 * i + 1]);
+                hi[i] = Max(hi[2 * i], hi[2 * i + 1]);
+            }
+        }
+        Lo = Min(Lo, lo[0]);
+        Hi = Max(Hi, hi[0]);
+    }
+};
+
+} // namespace
+
+// A range of at least eight entries at a level is read as its first eight and its last eight:
+// they take in its ends that do not fill a block of the level above (an entry read twice changes
+// nothing), and the whole blocks between are left to that level. So a column reads the same
+// fixed number of entries a level, wherever its edges fall, with no branch on them to
+// mispredict; only the last few at the level where it ends are counted out.
 void TPlotStore::ChunkMinMax(const TChunk& c, uint32_t from, uint32_t to, double& lo, double& hi)
 {
     constexpr uint32_t Mask = (1u << TChunk::BlockShift) - 1;
-    // In registers: the compiler cannot know that lo and hi are not in Y.
-    double low = lo, high = hi;
-    const auto points = [&](uint32_t i, uint32_t j) {
-        for (; i < j; ++i) {
+    // Points in both lanes; blocks' lowest in the first lane, highest in the second.
+    TLaneMinMax points { TLanes { lo, lo }, TLanes { hi, hi } }, blocks = points;
+    int k = 0;
+    if (to - from >= 8) {
+        points.AddEight<sizeof(double)>(&c.Y[from]);
+        points.AddEight<sizeof(double)>(&c.Y[to - 8]);
+        from = (from + Mask) >> TChunk::BlockShift;
+        to >>= TChunk::BlockShift;
+        for (k = 1; k < TChunk::Levels && to >= from + 8; ++k) {
+            const TMinMax* level = &c.Summary[TChunk::LevelOffset(k)];
+            blocks.AddEight<sizeof(TMinMax)>(&level[from]);
+            blocks.AddEight<sizeof(TMinMax)>(&level[to - 8]);
+            from = (from + Mask) >> TChunk::BlockShift;
+            to >>= TChunk::BlockShift;
+        }
+    }
+    double low = std::min({ points.Lo[0], points.Lo[1], blocks.Lo[0] });
+    double high = std::max({ points.Hi[0], points.Hi[1], blocks.Hi[1] });
+    if (k == 0) {
+        for (uint32_t i = from; i < to; ++i) {
             low = std::min(low, c.Y[i]);
             high = std::max(high, c.Y[i]);
         }
-    };
-    const auto blocks = [&](const TMinMax* level, uint32_t i, uint32_t j) {
-        for (; i < j; ++i) {
+    } else {
+        const TMinMax* level = &c.Summary[TChunk::LevelOffset(k)];
+        for (uint32_t i = from; i < to; ++i) {
             low = std::min(low, level[i].Lo);
             high = std::max(high, level[i].Hi);
         }
-    };
-    for (int k = 0; from < to; ++k) {
-        const uint32_t up = (from + Mask) & ~Mask, down = to & ~Mask;
-        const bool top = k == TChunk::Levels || up >= down;
-        const uint32_t headEnd = top ? to : up, tailStart = top ? to : down;
-        if (k == 0) {
-            points(from, headEnd);
-            points(tailStart, to);
-        } else {
-            const TMinMax* level = &c.Summary[TChunk::LevelOffset(k)];
-            blocks(level, from, headEnd);
-            blocks(level, tailStart, to);
-        }
-        if (top)
-            break;
-        from = up >> TChunk::BlockShift;
-        to = down >> TChunk::BlockShift;
     }
     lo = low;
     hi = high;
-}
-
-void TPlotStore::MinMax(const TSeries& s, TPos from, TPos to, double& lo, double& hi)
-{
-    for (size_t k = from.Chunk; k < s.Chunks.size() && k <= to.Chunk; ++k) {
-        const TChunk& c = s.Chunks[k];
-        const uint32_t i = k == from.Chunk ? from.At : c.Start;
-        const uint32_t j = k == to.Chunk ? to.At : c.Count;
-        ChunkMinMax(c, i, j, lo, hi);
-    }
 }
 
 // The view's columns walk through memory too far apart for the hardware to foresee: the lines
@@ -147,22 +207,35 @@ void TPlotStore::Envelope(int series, TPlotXMode mode, double x0, double x1, int
     if (count <= 0 || !(x1 > x0) || s.Chunks.empty())
         return;
     const double width = (x1 - x0) / count;
-    TPos pos = Locate(s, mode, x0);
+    const TPos first = Locate(s, mode, x0);
+    if (first == End(s))
+        return;
+    size_t k = first.Chunk;
+    uint32_t at = first.At;
     uint32_t hint = 1;
-    for (int c = 0; c < count && !(pos == End(s)); ++c) {
-        Prefetch(s.Chunks[pos.Chunk], pos.At + 3 * hint);
-        const TPos to = LocateFrom(s, mode, c + 1 == count ? x1 : x0 + width * (c + 1), pos, hint);
-        if (to == pos)
-            continue;
-        if (to.Chunk == pos.Chunk)
-            hint = to.At - pos.At;
+    for (int c = 0; c < count; ++c) {
+        const int64_t edge = FirstXAt(c + 1 == count ? x1 : x0 + width * (c + 1));
         TPlotColumn& column = columns[size_t(c)];
-        column.Any = true;
-        column.First = At(s, pos).Y;
-        column.Last = At(s, Previous(s, to)).Y;
-        column.Min = column.First;
-        column.Max = column.First;
-        MinMax(s, pos, to, column.Min, column.Max);
-        pos = to;
+        // Through the chunks the column reaches into; `at` is its first point in chunk k.
+        for (;;) {
+            const TChunk& chunk = s.Chunks[k];
+            const uint32_t to = EdgeIn(chunk, mode, at, edge, hint);
+            if (to > at) {
+                hint = to - at;
+                // The edges of the columns a few on, while this one is worked out.
+                Prefetch(chunk, at + 3 * hint);
+                if (!column.Any)
+                    column = { true, chunk.Y[at], 0, chunk.Y[at], chunk.Y[at] };
+                column.Last = chunk.Y[to - 1];
+                ChunkMinMax(chunk, at, to, column.Min, column.Max);
+            }
+            if (to < chunk.Count) {
+                at = to;
+                break;
+            }
+            if (++k == s.Chunks.size())
+                return;
+            at = s.Chunks[k].Start;
+        }
     }
 }

@@ -130,17 +130,16 @@ private:
     static TPos End(const TSeries& s) { return { s.Chunks.size(), 0 }; }
 
     static TPos Locate(const TSeries& s, TPlotXMode mode, double x);
-    // As Locate, for an x whose point is known to be at or after `from`.
-    static TPos LocateFrom(const TSeries& s, TPlotXMode mode, double x, TPos from, uint32_t hint);
     static TPlotPoint At(const TSeries& s, TPos pos);
     static TPos Next(const TSeries& s, TPos pos);
     static TPos Previous(const TSeries& s, TPos pos);
-    static void MinMax(const TSeries& s, TPos from, TPos to, double& lo, double& hi);
     static void ChunkMinMax(const TChunk& c, uint32_t from, uint32_t to, double& lo, double& hi);
-    // The first place at or after `from` in chunk `c` whose time is at least `x`, or c.Count;
-    // `hint` is how many points the caller expects to pass.
     static void Prefetch(const TChunk& c, uint32_t at);
-    static uint32_t Seek(const TChunk& c, uint32_t from, double x, uint32_t hint);
+    // The first place at or after `from` in chunk `c` whose X is at least `x`, or c.Count; Seek
+    // for times. `hint` is how many points the caller expects to pass.
+    static uint32_t EdgeIn(
+        const TChunk& c, TPlotXMode mode, uint32_t from, int64_t x, uint32_t hint);
+    static uint32_t Seek(const TChunk& c, uint32_t from, int64_t x, uint32_t hint);
     static void AddToChunk(TChunk& chunk, int64_t time, double y);
     static void SummariseUp(TChunk& chunk, uint32_t at);
     TChunk& ChunkFor(TSeries& s, int64_t time);

@@ -97,6 +97,46 @@ TEST(PlotStore, EnvelopeMatchesPointByPoint)
     }
 }
 
+// Columns of every width about the summaries' block sizes (8, 64, 512, 4096 points) and the
+// chunks' (8192), their edges falling anywhere in a block or on a point, over times at a steady
+// rate (where edges are found by arithmetic) and in bursts (where they are searched).
+TEST(PlotStore, EnvelopeMatchesPointByPointAtEveryColumnWidth)
+{
+    std::mt19937_64 random(11);
+    for (const bool steady : { true, false }) {
+        TPlotStore store;
+        const int series = store.SeriesFor("a");
+        int64_t time = 1'000'000;
+        for (int i = 0; i < 40'000; ++i) {
+            // Bursts: runs of points a microsecond apart, then a pause.
+            time += steady ? 10 : (random() % 16 == 0 ? 5000 : 1);
+            store.Append(series, time, double(int64_t(random() % 20001) - 10000));
+        }
+        const std::vector<TPlotPoint> points = All(store, series);
+        std::vector<TPlotColumn> columns;
+        for (const TPlotXMode mode : { TPlotXMode::Time, TPlotXMode::Index }) {
+            int64_t first = 0;
+            int64_t last = 0;
+            ASSERT_TRUE(store.Range(series, mode, first, last));
+            const double perPoint = double(last - first) / double(points.size() - 1);
+            for (const double width : { 1.0, 5.5, 8.0, 9.0, 63.25, 64.0, 65.0, 100.0, 511.0, 513.0,
+                     1082.25, 4095.5, 4097.0, 9000.0, 20'000.0 }) {
+                // An edge on a point's X, and one between points.
+                for (const double offset : { 0.0, 0.37 }) {
+                    const double x0 = double(first) + (offset + 3) * perPoint;
+                    const int count = std::min(1000, int(double(points.size()) / width));
+                    const double x1 = x0 + width * perPoint * count;
+                    store.Envelope(series, mode, x0, x1, count, columns);
+                    SCOPED_TRACE(testing::Message()
+                        << (steady ? "steady" : "bursts") << " mode " << int(mode) << " width "
+                        << width << " offset " << offset);
+                    ExpectSameColumns(columns, PlainEnvelope(points, mode, x0, x1, count));
+                }
+            }
+        }
+    }
+}
+
 TEST(PlotStore, NearestAndOrder)
 {
     TPlotStore store;
