@@ -177,26 +177,18 @@ void TPlotStore::ChunkMinMax(const TChunk& c, uint32_t from, uint32_t to, double
 }
 
 // The view's columns walk through memory too far apart for the hardware to foresee: the lines
-// a column edge a few columns on will read are asked for while this one is worked out.
+// a column edge a few columns on will read are asked for while this one is worked out: its
+// time, the eight points either side and the eight blocks of 8 either side.
 void TPlotStore::Prefetch(const TChunk& c, uint32_t at)
 {
-    if (at >= c.Count)
+    if (at + 8 >= c.Count || at < 64)
         return;
-    constexpr uint32_t Line = 64;
-    const auto range = [](const void* data, size_t from, size_t to) {
-        for (size_t i = from & ~size_t(Line - 1); i < to; i += Line)
-            __builtin_prefetch(static_cast<const char*>(data) + i);
-    };
-    const uint32_t shift = TChunk::BlockShift;
-    range(c.Dt.get(), size_t(at >= 16 ? at - 16 : 0) * 4, size_t(std::min(at + 16, c.Count)) * 4);
-    range(c.Y.get(), size_t(at >= 8 ? at - 8 : 0) * 8, size_t(std::min(at + 8, c.Count)) * 8);
-    for (int k = 1; k <= 2; ++k) {
-        const uint32_t block = at >> (shift * uint32_t(k));
-        const uint32_t n = TChunk::Capacity >> (shift * uint32_t(k));
-        const TMinMax* level = &c.Summary[TChunk::LevelOffset(k)];
-        range(level, size_t(block >= 8 ? block - 8 : 0) * sizeof(TMinMax),
-            size_t(std::min(block + 8, n)) * sizeof(TMinMax));
-    }
+    const TMinMax* blocks = &c.Summary[TChunk::LevelOffset(1)];
+    __builtin_prefetch(&c.Dt[at]);
+    __builtin_prefetch(&c.Y[at - 8]);
+    __builtin_prefetch(&c.Y[at + 7]);
+    for (uint32_t i = (at >> TChunk::BlockShift) - 8; i < (at >> TChunk::BlockShift) + 8; i += 4)
+        __builtin_prefetch(&blocks[i]);
 }
 
 void TPlotStore::Envelope(int series, TPlotXMode mode, double x0, double x1, int count,
