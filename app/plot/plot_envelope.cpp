@@ -6,22 +6,32 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
-// X values are whole numbers: the first X at or past a column edge is the edge rounded up. Held
-// far inside int64_t, so that taking a chunk's base from it cannot overflow.
+// X values are whole numbers: the first X at or past a column edge is the edge rounded up, held
+// inside int64_t.
 int64_t FirstXAt(double edge)
 {
-    constexpr double Far = 4e18;
+    constexpr double Far = 9.2e18;
     return int64_t(std::ceil(std::clamp(edge, -Far, Far)));
+}
+
+// x - base, held at the ends of int64_t: a stamp a line gives may lie anywhere in it.
+int64_t Offset(int64_t x, int64_t base)
+{
+    int64_t offset = 0;
+    if (__builtin_sub_overflow(x, base, &offset))
+        return x < base ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    return offset;
 }
 
 } // namespace
 
 uint32_t TPlotStore::Seek(const TChunk& c, uint32_t from, int64_t x, uint32_t hint)
 {
-    const int64_t d = x - c.BaseTime;
+    const int64_t d = Offset(x, c.BaseTime);
     const uint32_t last = c.Count - 1;
     if (d <= int64_t(c.Dt[from]))
         return from;
@@ -79,7 +89,7 @@ uint32_t TPlotStore::EdgeIn(
 {
     if (mode == TPlotXMode::Time)
         return Seek(c, from, x, hint);
-    const int64_t at = x - c.BaseIndex;
+    const int64_t at = Offset(x, c.BaseIndex);
     if (at <= int64_t(from))
         return from;
     return at >= int64_t(c.Count) ? c.Count : uint32_t(at);

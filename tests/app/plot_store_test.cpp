@@ -137,6 +137,36 @@ TEST(PlotStore, EnvelopeMatchesPointByPointAtEveryColumnWidth)
     }
 }
 
+// A line's own stamp may put points far out in time; views reaching past every X there is.
+// Times a multiple of 4096 apart, which doubles hold exactly out there, as the plain envelope
+// needs.
+TEST(PlotStore, EnvelopeOfPointsFarOutInTime)
+{
+    std::mt19937_64 random(5);
+    for (const double base : { -4e18, 4e18 }) {
+        TPlotStore store;
+        const int series = store.SeriesFor("a");
+        for (int i = 0; i < 20'000; ++i)
+            store.Append(series, int64_t(base) + i * 4096, double(random() % 1000));
+        const std::vector<TPlotPoint> points = All(store, series);
+        int64_t first = 0;
+        int64_t last = 0;
+        ASSERT_TRUE(store.Range(series, TPlotXMode::Time, first, last));
+        const double views[][2]
+            = { { double(first), double(last) + 1 }, { -1e300, 1e300 }, { -1e19, 1e19 } };
+        std::vector<TPlotColumn> columns;
+        for (const auto& view : views) {
+            for (const int count : { 7, 100 }) {
+                store.Envelope(series, TPlotXMode::Time, view[0], view[1], count, columns);
+                SCOPED_TRACE(testing::Message()
+                    << base << ": " << view[0] << ".." << view[1] << " in " << count);
+                ExpectSameColumns(
+                    columns, PlainEnvelope(points, TPlotXMode::Time, view[0], view[1], count));
+            }
+        }
+    }
+}
+
 TEST(PlotStore, NearestAndOrder)
 {
     TPlotStore store;
