@@ -40,39 +40,37 @@ uint32_t TPlotStore::Seek(const TChunk& c, uint32_t from, int64_t x, uint32_t hi
     const uint32_t t = uint32_t(d);
     // Columns of one view hold about as many points each: look first where that many points
     // from here would end, and a step either side of it, which a steady rate makes exact. Else
-    // step outwards by doubling and search between the last two steps. Dt[lo] < t <= Dt[hi].
-    uint32_t probe = std::clamp(from + hint, from + 1, last);
+    // step outwards by doubling and search between the last two steps. Dt[lo] < t <= Dt[hi]
+    // throughout, so no step leaves (from, last].
     uint32_t lo = from, hi = last;
-    // Neither step can leave (from, last]: Dt[from] < t <= Dt[last].
+    const uint32_t probe = std::clamp(from + hint, from + 1, last);
     if (c.Dt[probe] >= t) {
         if (c.Dt[probe - 1] < t)
             return probe;
-        hi = --probe;
-        if (c.Dt[probe - 1] < t)
-            return probe;
+        if (c.Dt[probe - 2] < t)
+            return probe - 1;
+        hi = probe - 1;
+        // One cache line of times at first.
+        for (uint32_t step = 16;; step *= 2) {
+            const uint32_t next = hi - std::min(step, hi - from);
+            if (c.Dt[next] < t) {
+                lo = next;
+                break;
+            }
+            hi = next;
+        }
     } else {
         if (c.Dt[probe + 1] >= t)
             return probe + 1;
-        lo = ++probe;
-    }
-    // One cache line of times at first.
-    uint32_t step = 16;
-    if (c.Dt[probe] < t) {
-        lo = probe;
-        for (probe = std::min(last, lo + step); c.Dt[probe] < t;
-             probe = std::min(last, lo + step)) {
-            lo = probe;
-            step *= 2;
+        lo = probe + 1;
+        for (uint32_t step = 16;; step *= 2) {
+            const uint32_t next = std::min(last, lo + step);
+            if (c.Dt[next] >= t) {
+                hi = next;
+                break;
+            }
+            lo = next;
         }
-        hi = probe;
-    } else {
-        hi = probe;
-        for (probe = hi - std::min(step, hi - lo); probe > lo && c.Dt[probe] >= t;
-             probe = hi - std::min(step, hi - lo)) {
-            hi = probe;
-            step *= 2;
-        }
-        lo = probe;
     }
     // A short stretch is counted rather than searched: no branch to mispredict.
     if (hi - lo <= 32) {
