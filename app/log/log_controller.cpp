@@ -5,8 +5,8 @@
 #include "app/dialogs/status_sink.h"
 #include "app/files/error_text.h"
 #include "app/files/save_data.h"
-#include "app/panel/receive_section.h"
 #include "app/ports/port_session.h"
+#include "app/receive/receive_section.h"
 
 #include <QFileInfo>
 

@@ -1,11 +1,11 @@
 #include "app/plot/plot_controller.h"
 
+#include "app/base/screen_clamp.h"
 #include "app/dialogs/dialogs.h"
 #include "app/plot/plot_file.h"
 #include "app/plot/plot_window.h"
 #include "app/ports/port_events.h"
 #include "app/ports/port_session.h"
-#include "app/settings/screen_clamp.h"
 
 #include <QEvent>
 #include <QShortcut>

@@ -1,6 +1,6 @@
 #include "app/ports/baud_box.h"
 
-#include "app/settings/line_limits.h"
+#include "app/base/line_limits.h"
 
 #include <QApplication>
 #include <QClipboard>

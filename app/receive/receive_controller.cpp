@@ -1,12 +1,12 @@
 #include "app/receive/receive_controller.h"
 
+#include "app/base/line_limits.h"
 #include "app/dialogs/guard.h"
 #include "app/log/log_controller.h"
 #include "app/ports/port_events.h"
 #include "app/ports/port_session.h"
 #include "app/receive/error_marks.h"
 #include "app/receive/pane/receive_view.h"
-#include "app/settings/line_limits.h"
 #include "serial/comm.h"
 
 #include <QCheckBox>

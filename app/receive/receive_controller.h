@@ -5,10 +5,10 @@
 // "Receive" section's choices for the pane.
 
 #include "app/log/time_stamp.h"
-#include "app/panel/receive_section.h"
 #include "app/receive/pane/hex_rows.h"
 #include "app/receive/pane_stamps.h"
 #include "app/receive/receive_decoder.h"
+#include "app/receive/receive_section.h"
 #include "app/receive/terminal/terminal_mode.h"
 #include "serial/comm_messages.h"
 

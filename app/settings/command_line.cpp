@@ -1,7 +1,7 @@
 #include "app/settings/command_line.h"
 
+#include "app/base/line_limits.h"
 #include "app/ports/port_list.h"
-#include "app/settings/line_limits.h"
 
 #include <QCommandLineParser>
 

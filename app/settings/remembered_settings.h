@@ -3,7 +3,7 @@
 // file. Reading never fails as a whole: a value that is missing, out of range or of a foreign
 // kind takes its own default, and the others are kept.
 
-#include "app/settings/line_limits.h"
+#include "app/base/line_limits.h"
 #include "app/settings/setting_names.h"
 
 #include <QByteArray>

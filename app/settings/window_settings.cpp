@@ -1,5 +1,6 @@
 #include "app/settings/window_settings.h"
 
+#include "app/base/screen_clamp.h"
 #include "app/dialogs/status_sink.h"
 #include "app/files/save_folder.h"
 #include "app/highlight/highlight_controller.h"
@@ -12,7 +13,6 @@
 #include "app/replies/reply_controller.h"
 #include "app/send/history/history_controller.h"
 #include "app/send/send_controller.h"
-#include "app/settings/screen_clamp.h"
 
 #include <QEvent>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Remembered geometry brought onto the screens there are.
 
-#include "app/settings/screen_clamp.h"
+#include "app/base/screen_clamp.h"
 
 #include <gtest/gtest.h>
 

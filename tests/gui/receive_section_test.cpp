@@ -5,7 +5,7 @@
 
 #include "app/files/save_data.h"
 #include "app/log/log_controller.h"
-#include "app/panel/receive_section.h"
+#include "app/receive/receive_section.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "app/panel/send_section.h"
+#include "app/send/send_section.h"
 
-#include "app/settings/line_limits.h"
+#include "app/base/line_limits.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,8 +3,8 @@
 // display's packet gap, the echo of sent bytes, the pane's row bound, the plot's button and
 // terminal mode. It only shows and reports choices; the log and receive controllers act on them.
 
+#include "app/base/line_limits.h"
 #include "app/receive/pane/hex_rows.h"
-#include "app/settings/line_limits.h"
 
 #include <QGroupBox>
 

@@ -1,7 +1,7 @@
-#include "app/panel/receive_section.h"
+#include "app/receive/receive_section.h"
 
+#include "app/base/line_limits.h"
 #include "app/receive/pane/receive_view.h"
-#include "app/settings/line_limits.h"
 
 #include <QCheckBox>
 #include <QColor>

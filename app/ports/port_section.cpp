@@ -1,4 +1,4 @@
-#include "app/panel/port_section.h"
+#include "app/ports/port_section.h"
 
 #include <QCheckBox>
 #include <QLabel>

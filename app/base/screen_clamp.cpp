@@ -1,4 +1,4 @@
-#include "app/settings/screen_clamp.h"
+#include "app/base/screen_clamp.h"
 
 #include <QGuiApplication>
 #include <QScreen>
