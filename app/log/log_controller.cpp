@@ -5,10 +5,11 @@
 #include "app/dialogs/status_sink.h"
 #include "app/files/error_text.h"
 #include "app/files/save_data.h"
-#include "app/ports/port_session.h"
-#include "app/receive/receive_section.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QFileInfo>
+#include <QLineEdit>
 
 #include <cerrno>
 
@@ -23,14 +24,14 @@ TLogController::TLogController(TContext context, QObject* parent)
     : QObject(parent)
     , FContext(std::move(context))
 {
-    FContext.Section.SetLogPath(DefaultLogPath());
+    ShowPath(DefaultLogPath());
     FCheck.setInterval(CheckMs);
     connect(&FCheck, &QTimer::timeout, this, &TLogController::Check);
-    connect(&FContext.Section, &TReceiveSection::LoggingClicked, this, FContext.Guard([this] {
+    connect(&FContext.Widgets.Logging, &QCheckBox::clicked, this, FContext.Guard([this] {
         LoggingClicked();
         emit LoggingChosen();
     }));
-    connect(&FContext.Section, &TReceiveSection::LogPathClicked, this,
+    connect(&FContext.Widgets.Pick, &QAbstractButton::clicked, this,
         FContext.Guard([this] { PickPath(); }));
 }
 
@@ -48,18 +49,18 @@ QString TLogController::DefaultLogPath() const
 
 bool TLogController::Logging() const
 {
-    return FContext.Section.Logging();
+    return FContext.Widgets.Logging.isChecked();
 }
 
 void TLogController::SetLogging(bool on)
 {
-    FContext.Section.SetLogging(on);
+    FContext.Widgets.Logging.setChecked(on);
     LoggingClicked();
 }
 
 QString TLogController::LogPath() const
 {
-    return FContext.Section.LogPath();
+    return FContext.Widgets.Path.text();
 }
 
 QString TLogController::ChosenLogPath() const
@@ -70,7 +71,7 @@ QString TLogController::ChosenLogPath() const
 void TLogController::SetLogPath(const QString& path)
 {
     FPathChosen = !path.isEmpty();
-    FContext.Section.SetLogPath(FPathChosen ? path : DefaultLogPath());
+    ShowPath(FPathChosen ? path : DefaultLogPath());
     if (FLog.IsOpen()) {
         Stop();
         Start();
@@ -84,8 +85,8 @@ void TLogController::LoggingClicked()
         return;
     }
     if (!FPathChosen)
-        FContext.Section.SetLogPath(DefaultLogPath());
-    if (FContext.Session.IsOpen() && !FLog.IsOpen())
+        ShowPath(DefaultLogPath());
+    if (FContext.PortOpen() && !FLog.IsOpen())
         Start();
 }
 
@@ -137,7 +138,7 @@ void TLogController::PortOpened()
 
 void TLogController::SessionDrained()
 {
-    if (!FContext.Session.IsOpen())
+    if (!FContext.PortOpen())
         Stop();
 }
 
@@ -166,11 +167,18 @@ void TLogController::Failed(int error, bool sayLater)
 {
     FCheck.stop();
     FLog.Close();
-    FContext.Section.SetLogging(false);
+    FContext.Widgets.Logging.setChecked(false);
     if (sayLater)
         QTimer::singleShot(0, this, [this, error] { SayFailed(error); });
     else
         SayFailed(error);
+}
+
+void TLogController::ShowPath(const QString& path)
+{
+    FContext.Widgets.Path.setText(path);
+    FContext.Widgets.Path.setToolTip(path);
+    FContext.Widgets.Path.setCursorPosition(int(path.size())); // the file name shows
 }
 
 void TLogController::SayFailed(int error)

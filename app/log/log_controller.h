@@ -3,6 +3,7 @@
 // port and closed when the closed session's last blocks are written. A failure stops logging,
 // unticks the box and is said once in the status line.
 
+#include "app/log/log_widgets.h"
 #include "app/log/receive_log.h"
 
 #include <QDateTime>
@@ -14,16 +15,15 @@
 class QWidget;
 class TDialogs;
 class TGuard;
-class TPortSession;
-class TReceiveSection;
 class TStatusSink;
 
 class TLogController : public QObject {
     Q_OBJECT
 public:
     struct TContext {
-        TReceiveSection& Section;
-        TPortSession& Session;
+        TLogWidgets Widgets;
+        // Whether the port is open: the log is opened with it.
+        std::function<bool()> PortOpen;
         TStatusSink& Status;
         TDialogs& Dialogs;
         TGuard& Guard;
@@ -67,6 +67,7 @@ private:
     void Check();
     void Failed(int error, bool sayLater = false);
     void SayFailed(int error);
+    void ShowPath(const QString& path);
 
     TContext FContext;
     TReceiveLog FLog;

@@ -125,8 +125,6 @@ void TReceiveSection::AddLogRows()
     grid->addWidget(FLog, 0, 0, 1, 3);
     grid->addWidget(FLogPath, 1, 0, 1, 2);
     grid->addWidget(FPickLog, 1, 2);
-    connect(FLog, &QCheckBox::clicked, this, &TReceiveSection::LoggingClicked);
-    connect(FPickLog, &QPushButton::clicked, this, &TReceiveSection::LogPathClicked);
 }
 
 void TReceiveSection::AddStampRows()
@@ -164,26 +162,9 @@ void TReceiveSection::AddEchoRow()
     connect(FShowSent, &QCheckBox::clicked, this, &TReceiveSection::ShowSentClicked);
 }
 
-bool TReceiveSection::Logging() const
+TLogWidgets TReceiveSection::LogWidgets() const
 {
-    return FLog->isChecked();
-}
-
-void TReceiveSection::SetLogging(bool on)
-{
-    FLog->setChecked(on);
-}
-
-QString TReceiveSection::LogPath() const
-{
-    return FLogPath->text();
-}
-
-void TReceiveSection::SetLogPath(const QString& path)
-{
-    FLogPath->setText(path);
-    FLogPath->setToolTip(path);
-    FLogPath->setCursorPosition(int(path.size())); // the file name shows
+    return { *FLog, *FLogPath, *FPickLog };
 }
 
 void TReceiveSection::ShowChoices(const TReceiveChoices& choices)

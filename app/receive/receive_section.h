@@ -1,9 +1,11 @@
 #pragma once
 // The side panel's "Receive" section: the continuous log and its file, timestamps with the hex
 // display's packet gap, the echo of sent bytes, the pane's row bound, the plot's button and
-// terminal mode. It only shows and reports choices; the log and receive controllers act on them.
+// terminal mode. It only shows and reports choices; the receive controller acts on them, and the
+// log controller drives the log's row.
 
 #include "app/base/line_limits.h"
+#include "app/log/log_widgets.h"
 #include "app/receive/pane/hex_rows.h"
 
 #include <QGroupBox>
@@ -30,10 +32,8 @@ class TReceiveSection : public QGroupBox {
 public:
     explicit TReceiveSection(QWidget* parent = nullptr);
 
-    bool Logging() const;
-    void SetLogging(bool on);
-    QString LogPath() const;
-    void SetLogPath(const QString& path);
+    // The log's row, which the log controller drives.
+    TLogWidgets LogWidgets() const;
     // Shows the choices; values beyond a box's range show as its nearest.
     void ShowChoices(const TReceiveChoices& choices);
     // `choice` when the section offers it, else the wrapped display.
@@ -41,8 +41,6 @@ public:
 
 signals:
     // The user's choices, with the value chosen; none is sent for a change made from code.
-    void LoggingClicked();
-    void LogPathClicked();
     void TimestampsClicked(bool on);
     void PacketGapChanged(int ms);
     void ShowSentClicked(bool on);

@@ -87,9 +87,9 @@ void TFrmMain::BuildControllers()
     FSidePanel->AddSection(new THighlightSection(*FHighlights));
     connect(FHighlights.get(), &THighlightController::RulesChanged, ui->Memo1->viewport(),
         qOverload<>(&QWidget::update));
-    FLog = std::make_unique<TLogController>(
-        TLogController::TContext { *FReceiveSection, *FSession, *FStatus, FDialogs, *FGuard, this,
-            [this] { return FSaveFolder->Folder(); }, FOptions.Clock });
+    FLog = std::make_unique<TLogController>(TLogController::TContext {
+        FReceiveSection->LogWidgets(), [this] { return FSession->IsOpen(); }, *FStatus, FDialogs,
+        *FGuard, this, [this] { return FSaveFolder->Folder(); }, FOptions.Clock });
     // The log and the pane take received blocks through the receive controller, after the
     // tools that may answer them.
     FReceive = std::make_unique<TReceiveController>(
