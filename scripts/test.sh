@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Vandrel and runs every test: a check of the source format,
-# a normal build with warnings as errors, the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the engine's tests under ThreadSanitizer, and bounded fuzzing
-# runs of the parsers, a check of the Debian package (lintian among it) and of the service
-# handling of the install script.
+# Installs what is missing, builds Vandrel and runs every test: a check of the source format and
+# of the folders' include order, a normal build with warnings as errors, the same tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the engine's tests under ThreadSanitizer, and
+# bounded fuzzing runs of the parsers, a check of the Debian package (lintian among it), of the
+# service handling of the install script and of the include-order check itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -12,9 +12,12 @@ vandrel_install_missing
 
 echo "=== scripts"
 bash tests/scripts/deps_test.sh
+bash tests/scripts/check_layers_test.sh
 
 echo "=== format"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+echo "=== layers"
+bash scripts/check_layers.sh
 
 jobs=$(nproc)
 build_and_test() { # <dir> <cmake args...>
