@@ -4,7 +4,6 @@
 #include "app/dialogs/dialogs.h"
 #include "app/plot/plot_file.h"
 #include "app/plot/plot_window.h"
-#include "app/ports/port_events.h"
 #include "app/ports/port_session.h"
 
 #include <QEvent>
@@ -13,12 +12,10 @@
 
 #include <chrono>
 
-TPlotController::TPlotController(
-    TPortEvents& events, TPortSession& session, TDialogs& dialogs, QWidget& window)
+TPlotController::TPlotController(TPortSession& session, TDialogs& dialogs, QWidget& window)
     : FDialogs(dialogs)
     , FMainWindow(window)
 {
-    connect(&events, &TPortEvents::Received, this, &TPlotController::Received);
     connect(&session, &TPortSession::StateChanged, this, &TPlotController::SessionChanged);
     auto* shortcut = new QShortcut(Shortcut(), &window);
     shortcut->setObjectName(QStringLiteral("scPlot"));

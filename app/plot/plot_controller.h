@@ -18,16 +18,15 @@
 class QWidget;
 class TDialogs;
 class TPlotWindow;
-class TPortEvents;
 class TPortSession;
 enum class TPortState;
 
 class TPlotController : public QObject {
     Q_OBJECT
 public:
-    // Listens to `events` and `session`; adds the shortcut to `window`, which owns the plot
-    // windows. User-interface thread only.
-    TPlotController(TPortEvents& events, TPortSession& session, TDialogs& dialogs, QWidget& window);
+    // Listens to `session`; adds the shortcut to `window`, which owns the plot windows.
+    // User-interface thread only.
+    TPlotController(TPortSession& session, TDialogs& dialogs, QWidget& window);
     ~TPlotController() override;
 
     static QKeySequence Shortcut();
@@ -37,6 +36,8 @@ public:
     void OpenFileClicked();
     // Plots `path` in a new window; nullptr (after an error box) when it cannot be opened.
     TPlotWindow* OpenFile(const QString& path);
+    // A block the port read (TPortEvents::Received): its lines, while the live window collects.
+    void Received(QByteArrayView bytes, TStampClock::time_point at);
     // The live window, null before the first Open.
     TPlotWindow* Window() const;
     const TPlotStore& Store() const { return FStore; }
@@ -54,7 +55,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Received(QByteArrayView bytes, TStampClock::time_point at);
     void SessionChanged(TPortState state);
     void RestoreGeometry();
 

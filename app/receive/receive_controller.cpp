@@ -3,7 +3,6 @@
 #include "app/base/line_limits.h"
 #include "app/dialogs/guard.h"
 #include "app/log/log_controller.h"
-#include "app/ports/port_events.h"
 #include "app/ports/port_session.h"
 #include "app/receive/error_marks.h"
 #include "app/receive/pane/receive_view.h"
@@ -23,17 +22,14 @@ constexpr int DrainCheckMs = 10;
 
 } // namespace
 
-TReceiveController::TReceiveController(TReceiveWidgets widgets, TComm& comm, TPortEvents& events,
-    TPortSession& session, TLogController& log, TGuard& guard, TTerminalCommands terminalCommands,
-    QObject* parent)
+TReceiveController::TReceiveController(TReceiveWidgets widgets, TComm& comm, TPortSession& session,
+    TLogController& log, TGuard& guard, TTerminalCommands terminalCommands, QObject* parent)
     : QObject(parent)
     , FWidgets(widgets)
     , FComm(comm)
     , FLog(log)
     , FTerminal(widgets.Pane, std::move(terminalCommands))
 {
-    connect(&events, &TPortEvents::LineErrors, this, &TReceiveController::LineErrors);
-    connect(&events, &TPortEvents::Received, this, &TReceiveController::Received);
     connect(&session, &TPortSession::StateChanged, this, &TReceiveController::StateChanged);
     ConnectChoices();
     connect(&FWidgets.StopShow, &QPushButton::clicked, this, guard([this] { ToggleShow(); }));

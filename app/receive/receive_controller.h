@@ -23,7 +23,6 @@ class QPushButton;
 class TComm;
 class TGuard;
 class TLogController;
-class TPortEvents;
 class TPortSession;
 class TReceiveView;
 enum class TLogStamps : uint8_t;
@@ -43,9 +42,9 @@ struct TReceiveWidgets {
 class TReceiveController : public QObject {
     Q_OBJECT
 public:
-    TReceiveController(TReceiveWidgets widgets, TComm& comm, TPortEvents& events,
-        TPortSession& session, TLogController& log, TGuard& guard,
-        TTerminalCommands terminalCommands, QObject* parent = nullptr);
+    TReceiveController(TReceiveWidgets widgets, TComm& comm, TPortSession& session,
+        TLogController& log, TGuard& guard, TTerminalCommands terminalCommands,
+        QObject* parent = nullptr);
 
     // The pane's choices: "Hex" and "Auto Clear" below it, and the "Receive" section's, which
     // are kept here and shown there. Setters act as the user's change would, without the signal
@@ -79,6 +78,10 @@ public:
     // "Show sent": the bytes just handed to the port, after every conversion, shown in the pane
     // in their own colour; not received, so neither counted nor logged.
     void EchoSent(QByteArrayView bytes);
+    // A block the port read (TPortEvents::Received): to the log, the pane and the counter.
+    void Received(QByteArrayView bytes, TStampClock::time_point at);
+    // The line errors of the block that comes next (TPortEvents::LineErrors).
+    void LineErrors(std::span<const TLineErrorMark> marks);
 
 signals:
     // The user's choices, once the pane has them.
@@ -93,8 +96,6 @@ signals:
 
 private:
     void ConnectChoices();
-    void Received(QByteArrayView bytes, TStampClock::time_point at);
-    void LineErrors(std::span<const TLineErrorMark> marks);
     void Show(QByteArrayView bytes, TStampClock::time_point at);
     void ShowMarked(QByteArrayView bytes, TStampClock::time_point at);
     void ClearWhenFull();

@@ -125,6 +125,7 @@ private:
     // The side panel and the controllers (frm_main_panel.cpp).
     void BuildSidePanel();
     void BuildControllers();
+    void ConnectPortEvents();
 
     TDialogs& FDialogs;
     TFrmMainOptions FOptions;

@@ -66,7 +66,6 @@ void TFrmMain::BuildSidePanel()
     BuildControllers();
 }
 
-// Every port event goes to its listeners from here.
 void TFrmMain::BuildControllers()
 {
     FLine = std::make_unique<TLineController>(
@@ -78,10 +77,8 @@ void TFrmMain::BuildControllers()
     FHistory = std::make_unique<THistoryController>(*ui->Memo2, *ui->cbsendHex, *FSend, *FStatus);
     FMacros = std::make_unique<TMacroController>(comm1, *FSession, *FSend, *FLine, *FStatus);
     FSidePanel->AddSection(new TMacroSection(*FMacros, FDialogs, *this));
-    connect(FEvents.get(), &TPortEvents::Received, FMacros.get(), &TMacroController::Received);
     FReplies = std::make_unique<TReplyController>(*FSession, *FSend, *FStatus);
     FSidePanel->AddSection(new TReplySection(*FReplies));
-    connect(FEvents.get(), &TPortEvents::Received, FReplies.get(), &TReplyController::Received);
     FHighlights = std::make_unique<THighlightController>();
     ui->Memo1->SetHighlighter(&FHighlights->Highlighter());
     FSidePanel->AddSection(new THighlightSection(*FHighlights));
@@ -90,12 +87,10 @@ void TFrmMain::BuildControllers()
     FLog = std::make_unique<TLogController>(TLogController::TContext {
         FReceiveSection->LogWidgets(), [this] { return FSession->IsOpen(); }, *FStatus, FDialogs,
         *FGuard, this, [this] { return FSaveFolder->Folder(); }, FOptions.Clock });
-    // The log and the pane take received blocks through the receive controller, after the
-    // tools that may answer them.
     FReceive = std::make_unique<TReceiveController>(
         TReceiveWidgets { *ui->Memo1, *ui->cbRecHex, *ui->cbAutoClean, *ui->btnStopShow,
             *ui->Button6, *ui->edRx, *FReceiveSection },
-        comm1, *FEvents, *FSession, *FLog, *FGuard,
+        comm1, *FSession, *FLog, *FGuard,
         TTerminalCommands { [this](const QByteArray& bytes) { FSend->SendBytes(bytes); },
             [this] {
                 return TTerminalKeyOptions { LineEndBytes(FSend->LineEnd()),
@@ -118,14 +113,27 @@ void TFrmMain::BuildControllers()
             if (!retry)
                 ShowException(FDialogs, this, failure);
         });
-    connect(FEvents.get(), &TPortEvents::SettingsConfirmed, FLine.get(),
-        &TLineController::SettingsConfirmed);
-    connect(
-        FEvents.get(), &TPortEvents::LineErrors, FLine.get(), &TLineController::CountLineErrors);
-    connect(FEvents.get(), &TPortEvents::ModemChanged, FLine.get(), &TLineController::ModemChanged);
-    connect(FEvents.get(), &TPortEvents::SendDrained, FSend.get(), &TSendController::Drained);
-    FPlot = std::make_unique<TPlotController>(*FEvents, *FSession, FDialogs, *this);
+    FPlot = std::make_unique<TPlotController>(*FSession, FDialogs, *this);
     connect(FReceiveSection, &TReceiveSection::PlotClicked, FPlot.get(), &TPlotController::Open);
+    ConnectPortEvents();
+}
+
+// The port's events go to their listeners from here, but for the opening and hang-up that the
+// port controller takes itself.
+void TFrmMain::ConnectPortEvents()
+{
+    const TPortEvents* events = FEvents.get();
+    // Each block in this order: what may answer it first, so an answer waits for no drawing.
+    connect(events, &TPortEvents::Received, FMacros.get(), &TMacroController::Received);
+    connect(events, &TPortEvents::Received, FReplies.get(), &TReplyController::Received);
+    connect(events, &TPortEvents::Received, FReceive.get(), &TReceiveController::Received);
+    connect(events, &TPortEvents::Received, FPlot.get(), &TPlotController::Received);
+    connect(events, &TPortEvents::LineErrors, FReceive.get(), &TReceiveController::LineErrors);
+    connect(events, &TPortEvents::LineErrors, FLine.get(), &TLineController::CountLineErrors);
+    connect(
+        events, &TPortEvents::SettingsConfirmed, FLine.get(), &TLineController::SettingsConfirmed);
+    connect(events, &TPortEvents::ModemChanged, FLine.get(), &TLineController::ModemChanged);
+    connect(events, &TPortEvents::SendDrained, FSend.get(), &TSendController::Drained);
 }
 
 void TFrmMain::SetPanelShown(bool shown)
