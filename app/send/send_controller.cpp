@@ -1,5 +1,6 @@
 #include "app/send/send_controller.h"
 
+#include "app/base/line_limits.h"
 #include "app/dialogs/dialogs.h"
 #include "app/dialogs/guard.h"
 #include "app/dialogs/status_sink.h"
@@ -118,10 +119,24 @@ void TSendController::ConnectChoices()
         IntervalChanged();
         emit AutoSendIntervalChosen();
     });
-    connect(FW.Section, &TSendSection::LineEndChosen, this, &TSendController::LineEndChosen);
-    connect(FW.Section, &TSendSection::EscapesClicked, this, &TSendController::EscapesChosen);
-    connect(FW.Section, &TSendSection::PacingEdited, this, &TSendController::PacingChosen);
-    connect(FW.Section, &TSendSection::BackspaceChosen, this, &TSendController::BackspaceChosen);
+    // Each of the section's choices is taken first, then told. The section shows it already: a
+    // delay box being typed in is not written back.
+    auto take
+        = [this]<typename Value>(Value TSendChoices::*choice, void (TSendController::*chosen)()) {
+              return [this, choice, chosen](Value value) {
+                  FChoices.*choice = value;
+                  emit(this->*chosen)();
+              };
+          };
+    connect(FW.Section, &TSendSection::LineEndChosen, this,
+        take(&TSendChoices::LineEnd, &TSendController::LineEndChosen));
+    connect(FW.Section, &TSendSection::EscapesClicked, this,
+        take(&TSendChoices::Escapes, &TSendController::EscapesChosen));
+    connect(FW.Section, &TSendSection::PacingEdited, this,
+        take(&TSendChoices::Pacing, &TSendController::PacingChosen));
+    connect(FW.Section, &TSendSection::BackspaceChosen, this,
+        take(&TSendChoices::BackspaceDel, &TSendController::BackspaceChosen));
+    FW.Section->ShowChoices(FChoices);
 }
 
 bool TSendController::Hex() const
@@ -148,44 +163,29 @@ void TSendController::SetAutoSendInterval(qint64 ms)
     IntervalChanged();
 }
 
-TLineEnd TSendController::LineEnd() const
-{
-    return FW.Section->LineEnd();
-}
-
 void TSendController::SetLineEnd(TLineEnd end)
 {
-    FW.Section->SetLineEnd(end);
-}
-
-bool TSendController::Escapes() const
-{
-    return FW.Section->Escapes();
+    FChoices.LineEnd = end;
+    FW.Section->ShowChoices(FChoices);
 }
 
 void TSendController::SetEscapes(bool on)
 {
-    FW.Section->SetEscapes(on);
-}
-
-TPacing TSendController::Pacing() const
-{
-    return FW.Section->Pacing();
+    FChoices.Escapes = on;
+    FW.Section->ShowChoices(FChoices);
 }
 
 void TSendController::SetPacing(TPacing pacing)
 {
-    FW.Section->SetPacing(pacing);
-}
-
-bool TSendController::BackspaceDel() const
-{
-    return FW.Section->BackspaceDel();
+    FChoices.Pacing = { std::clamp(pacing.CharDelayMs, 0, MostDelayMs),
+        std::clamp(pacing.LineDelayMs, 0, MostDelayMs) };
+    FW.Section->ShowChoices(FChoices);
 }
 
 void TSendController::SetBackspaceDel(bool del)
 {
-    FW.Section->SetBackspaceDel(del);
+    FChoices.BackspaceDel = del;
+    FW.Section->ShowChoices(FChoices);
 }
 
 void TSendController::StateChanged(TPortState state)
@@ -211,7 +211,7 @@ void TSendController::SendBytes(const QByteArray& bytes, bool paced)
         return;
     }
     if (!bytes.isEmpty())
-        MadeQueue().AddText(bytes, paced ? FW.Section->Pacing() : TPacing {});
+        MadeQueue().AddText(bytes, paced ? FChoices.Pacing : TPacing {});
 }
 
 void TSendController::SendPane()
@@ -228,7 +228,7 @@ bool TSendController::SendPaneText(const QString& text, bool hex)
 {
     if (text.isEmpty() || !FSession.IsOpen())
         return false;
-    if (FW.Section->Escapes())
+    if (FChoices.Escapes)
         return SendPaneTokens(text, hex);
     if (hex) {
         const QByteArray bytes = HexStrToByteStr(text);
@@ -256,7 +256,7 @@ bool TSendController::SendPaneTokens(const QString& text, bool hex)
         return false;
     }
     if (!hex)
-        read.Plan.AppendBytes(LineEndBytes(FW.Section->LineEnd()));
+        read.Plan.AppendBytes(LineEndBytes(FChoices.LineEnd));
     if (read.Plan.Steps.empty())
         return false;
     if (read.Plan.Plain()) {
@@ -277,11 +277,11 @@ QByteArray TSendController::TypedBytes(const QString& text, TEscaped& escaped) c
     QByteArray bytes = PaneBytes(text);
     if (bytes.isEmpty())
         return {};
-    if (FW.Section->Escapes()) {
+    if (FChoices.Escapes) {
         escaped = ExpandEscapes(bytes);
         bytes = escaped.Bytes;
     }
-    return bytes + LineEndBytes(FW.Section->LineEnd());
+    return bytes + LineEndBytes(FChoices.LineEnd);
 }
 
 // An invalid escape went out as typed; the status line says where, counted in the pane's
@@ -431,7 +431,7 @@ void TSendController::SendFile(const QString& fileName)
         FSendNotice = true;
         return;
     }
-    MadeQueue().AddFile(fileName, FW.Section->Pacing());
+    MadeQueue().AddFile(fileName, FChoices.Pacing);
 }
 
 // Progress of a file shows on the section's bar and in the status line; the status line is

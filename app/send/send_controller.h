@@ -4,6 +4,7 @@
 // never interleave.
 
 #include "app/send/line_end.h"
+#include "app/send/send_section.h"
 #include "app/send/send_source.h"
 
 #include <QByteArray>
@@ -21,7 +22,6 @@ class TDialogs;
 class TGuard;
 class TPortSession;
 class TSendQueue;
-class TSendSection;
 class TSpinEdit;
 class TStatusSink;
 enum class TPortState;
@@ -73,19 +73,21 @@ public:
     void ChooseFile();
 
     // The send choices: "Hex" and the Auto Send interval under the pane, and the "Send"
-    // section's. Setters act as the user's change would, without the signal of a choice.
+    // section's, which are kept here and shown there. Setters act as the user's change would,
+    // without the signal of a choice.
     bool Hex() const;
     void SetHex(bool on);
     // The interval box's value; -1 while the box is empty.
     qint64 AutoSendInterval() const;
     void SetAutoSendInterval(qint64 ms);
-    TLineEnd LineEnd() const;
+    TLineEnd LineEnd() const { return FChoices.LineEnd; }
     void SetLineEnd(TLineEnd end);
-    bool Escapes() const;
+    bool Escapes() const { return FChoices.Escapes; }
     void SetEscapes(bool on);
-    TPacing Pacing() const;
+    TPacing Pacing() const { return FChoices.Pacing; }
+    // Delays beyond the boxes' range are brought into it.
     void SetPacing(TPacing pacing);
-    bool BackspaceDel() const;
+    bool BackspaceDel() const { return FChoices.BackspaceDel; }
     void SetBackspaceDel(bool del);
 
     qint64 TxCount() const { return FTxCount; }
@@ -141,6 +143,7 @@ private:
     TComm& FComm;
     TPortSession& FSession;
     TSendWidgets FW;
+    TSendChoices FChoices;
     TDialogs& FDialogs;
     TGuard& FGuard;
     TStatusSink& FStatus;

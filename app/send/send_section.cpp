@@ -72,11 +72,15 @@ TSendSection::TSendSection(QWidget* parent)
     grid->setColumnStretch(1, 1);
     HideProgress();
 
-    connect(FLineEnd, &QComboBox::activated, this, &TSendSection::LineEndChosen);
+    connect(FLineEnd, &QComboBox::activated, this,
+        [this](int index) { emit LineEndChosen(static_cast<TLineEnd>(index)); });
     connect(FEscapes, &QCheckBox::clicked, this, &TSendSection::EscapesClicked);
-    connect(FBackspace, &QComboBox::activated, this, &TSendSection::BackspaceChosen);
+    connect(FBackspace, &QComboBox::activated, this,
+        [this](int index) { emit BackspaceChosen(index == 0); });
     for (QSpinBox* box : { FCharDelay, FLineDelay })
-        connect(box, &QSpinBox::valueChanged, this, [this] { emit PacingEdited(); });
+        connect(box, &QSpinBox::valueChanged, this, [this] {
+            emit PacingEdited({ FCharDelay->value(), FLineDelay->value() });
+        });
     connect(FCancel, &QPushButton::clicked, this, &TSendSection::CancelClicked);
 }
 
@@ -90,36 +94,15 @@ QSpinBox* TSendSection::DelayBox(const char* name, const QString& toolTip)
     return box;
 }
 
-TLineEnd TSendSection::LineEnd() const
+void TSendSection::ShowChoices(const TSendChoices& choices)
 {
-    return static_cast<TLineEnd>(FLineEnd->currentIndex());
-}
-
-void TSendSection::SetLineEnd(TLineEnd end)
-{
-    FLineEnd->setCurrentIndex(int(end));
-}
-
-bool TSendSection::Escapes() const
-{
-    return FEscapes->isChecked();
-}
-
-void TSendSection::SetEscapes(bool on)
-{
-    FEscapes->setChecked(on);
-}
-
-TPacing TSendSection::Pacing() const
-{
-    return { FCharDelay->value(), FLineDelay->value() };
-}
-
-void TSendSection::SetPacing(TPacing pacing)
-{
+    // Spin boxes signal every change of value; the choices shown here are none of the user's.
     const QSignalBlocker charBlock(FCharDelay), lineBlock(FLineDelay);
-    FCharDelay->setValue(pacing.CharDelayMs);
-    FLineDelay->setValue(pacing.LineDelayMs);
+    FLineEnd->setCurrentIndex(int(choices.LineEnd));
+    FEscapes->setChecked(choices.Escapes);
+    FBackspace->setCurrentIndex(choices.BackspaceDel ? 0 : 1);
+    FCharDelay->setValue(choices.Pacing.CharDelayMs);
+    FLineDelay->setValue(choices.Pacing.LineDelayMs);
 }
 
 void TSendSection::ShowProgress(int perMille, const QString& text)
@@ -135,14 +118,4 @@ void TSendSection::HideProgress()
     FProgress->hide();
     FCancel->hide();
     FProgress->reset();
-}
-
-bool TSendSection::BackspaceDel() const
-{
-    return FBackspace->currentIndex() == 0;
-}
-
-void TSendSection::SetBackspaceDel(bool del)
-{
-    FBackspace->setCurrentIndex(del ? 0 : 1);
 }

@@ -1,5 +1,5 @@
 // The controllers' typed values: a setter acts without signalling a choice, the user's own change
-// signals it once, and the Receive section shows what its controller holds.
+// signals it once, and the Receive and Send sections show what their controllers hold.
 
 #include "app/files/save_folder.h"
 #include "app/log/log_controller.h"
@@ -178,6 +178,43 @@ TEST_F(TypedChoicesTest, TheReceiveSectionShowsWhatItsControllerHolds)
     EXPECT_TRUE(receive.ShowSent());
     EXPECT_FALSE(receive.Timestamps());
     EXPECT_TRUE(receive.Terminal()) << "untouched";
+}
+
+TEST_F(TypedChoicesTest, TheSendSectionShowsWhatItsControllerHolds)
+{
+    MakeWindow();
+    TSendController& send = Window().Send();
+    auto* lineEnd = Control<QComboBox>("cmbLineEnd");
+    auto* backspace = Control<QComboBox>("cmbBackspace");
+    auto* charDelay = Control<QSpinBox>("spCharDelay");
+    auto* lineDelay = Control<QSpinBox>("spLineDelay");
+
+    // Delays beyond the boxes' range are held as the nearest, by the controller and the boxes.
+    send.SetPacing({ -5, 99999 });
+    send.SetLineEnd(TLineEnd::LF);
+    send.SetEscapes(true);
+    send.SetBackspaceDel(false);
+    EXPECT_EQ(send.Pacing().CharDelayMs, 0);
+    EXPECT_EQ(send.Pacing().LineDelayMs, 10000);
+    EXPECT_EQ(charDelay->value(), 0);
+    EXPECT_EQ(lineDelay->value(), 10000);
+    EXPECT_EQ(lineEnd->currentText(), QStringLiteral("LF"));
+    EXPECT_TRUE(Control<QCheckBox>("cbEscapes")->isChecked());
+    EXPECT_EQ(backspace->currentText(), QStringLiteral("BS (08)"));
+
+    // And the user's changes there reach the controller, a delay as it is typed.
+    Window().SetPanelShown(true);
+    Pick(lineEnd, 3);
+    Click("cbEscapes");
+    Pick(backspace, 0);
+    charDelay->selectAll();
+    QTest::keyClicks(charDelay, QStringLiteral("250"));
+    EXPECT_EQ(send.LineEnd(), TLineEnd::CRLF);
+    EXPECT_FALSE(send.Escapes());
+    EXPECT_TRUE(send.BackspaceDel());
+    EXPECT_EQ(send.Pacing().CharDelayMs, 250);
+    EXPECT_EQ(charDelay->value(), 250);
+    EXPECT_EQ(send.Pacing().LineDelayMs, 10000) << "untouched";
 }
 
 } // namespace
