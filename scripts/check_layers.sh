@@ -34,12 +34,12 @@ for dir in app/*/; do
   fi
 done
 
-include='^[[:space:]]*#[[:space:]]*include[[:space:]]*"'
+include='^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]'
 while IFS= read -r hit; do
   file=${hit%%:*}
   rest=${hit#*:}
   where=$file:${rest%%:*}
-  target=$(sed -E 's/^[^"]*"([^"]*)".*/\1/' <<<"${rest#*:}")
+  target=$(sed -E 's/^[^"<]*["<]([^">]*)[">].*/\1/' <<<"${rest#*:}")
   case $target in
   ../* | */../* | ./*) fail "$where includes \"$target\": include from the repository's root" ;;
   esac

@@ -18,7 +18,8 @@ put() { # <tree> <file> <included...>: the file with one include line each
 }
 
 # Two layers, low then high, each including what it may: its own folder, lower folders, from
-# subfolders too, with app/main.cpp above all; a folder without code needs no place.
+# subfolders too, with app/main.cpp above all, and system headers; a folder without code needs
+# no place.
 good_tree() { # <tree>
   mkdir -p "$1"
   printf 'Intro\n\n    app layers: low high\n\nMore text.\n' >"$1/README.md"
@@ -27,6 +28,7 @@ good_tree() { # <tree>
   put "$1" app/low/sub/b.h "app/low/a.h"
   put "$1" app/high/c.cpp "app/low/a.h" "app/high/c.h" "app/low/sub/b.h" "ui_form.h"
   put "$1" app/high/part/d.cpp "app/low/a.h" "app/high/c.h"
+  printf '#include <QObject>\n#include <vector>\n' >>"$1/app/high/part/d.cpp"
   put "$1" app/main.cpp "app/high/c.h" "app/low/a.h"
   put "$1" serial/s.cpp "serial/s.h" "serial/platform/p.h"
   mkdir -p "$1/app/forms" && : >"$1/app/forms/form.ui"
@@ -60,6 +62,8 @@ check upward-from-subfolder fail "app/low/sub/b.h:2 includes app/high/part/e.h" 
   'printf "#include \"app/high/part/e.h\"\n" >>app/low/sub/b.h'
 check upward-spaced fail "app/low/a.h:2 includes app/high/c.h" \
   'printf "  #  include   \"app/high/c.h\"  // why\n" >>app/low/a.h'
+check upward-angled fail "app/low/a.h:2 includes app/high/c.h" \
+  'printf "#include <app/high/c.h>\n" >>app/low/a.h'
 check unplaced-folder fail "app/new/ has no place" 'put . app/new/n.h "app/low/a.h"'
 check include-of-unplaced fail "app/high/c.cpp:5 includes app/new/n.h, of a folder without a place" \
   'put . app/new/n.h; printf "#include \"app/new/n.h\"\n" >>app/high/c.cpp'
