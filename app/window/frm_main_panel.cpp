@@ -123,10 +123,12 @@ void TFrmMain::BuildControllers()
 void TFrmMain::ConnectPortEvents()
 {
     const TPortEvents* events = FEvents.get();
-    // Each block in this order: what may answer it first, so an answer waits for no drawing.
+    // Each block in this order. The pane takes it before anything that may answer it, so an
+    // answer shown by "Show sent" comes after what it answers; the pane only stores the block
+    // here and draws it at its next frame.
+    connect(events, &TPortEvents::Received, FReceive.get(), &TReceiveController::Received);
     connect(events, &TPortEvents::Received, FMacros.get(), &TMacroController::Received);
     connect(events, &TPortEvents::Received, FReplies.get(), &TReplyController::Received);
-    connect(events, &TPortEvents::Received, FReceive.get(), &TReceiveController::Received);
     connect(events, &TPortEvents::Received, FPlot.get(), &TPlotController::Received);
     connect(events, &TPortEvents::LineErrors, FReceive.get(), &TReceiveController::LineErrors);
     connect(events, &TPortEvents::LineErrors, FLine.get(), &TLineController::CountLineErrors);

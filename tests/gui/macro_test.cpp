@@ -97,6 +97,20 @@ TEST_F(MacroTest, AWaitGoesOnWithTheAnswerAndTimesOutWithoutIt)
     EXPECT_EQ(UpToBarrier(FPty), QByteArray("AT")); // the macro stopped at the wait
 }
 
+// With "Show sent", what a macro sends after a wait shows after the answer it waited for.
+TEST_F(MacroTest, WhatFollowsAWaitShowsAfterTheAnswer)
+{
+    Open();
+    Window().Receive().SetShowSent(true);
+    SetMacros({ Macro("ask", "AT{wait /OK/ 5000}ATI") });
+    QTest::mouseClick(Button(1), Qt::LeftButton);
+    EXPECT_EQ(FPty.ReadWhileRunning(2), QByteArray("AT"));
+    FPty.Write("OK");
+    EXPECT_EQ(FPty.ReadWhileRunning(3), QByteArray("ATI"));
+    ASSERT_TRUE(WaitFor([&] { return Ui().Memo1->PlainText().contains(u"ATI"); }));
+    EXPECT_EQ(Ui().Memo1->PlainText(), u"ATOKATI"_qs);
+}
+
 // The answer a wait looks for must not sit out the read's quiet time, however long it is set;
 // the time-outs in force before come back when the macro ends.
 TEST_F(MacroTest, AWaitSeesTheAnswerAtOnceHoweverLongTheReadsQuietTime)

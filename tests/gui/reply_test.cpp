@@ -57,6 +57,21 @@ TEST_F(ReplyTest, ALoginPromptIsAnsweredOnceAndOnlyWhileSwitchedOn)
     EXPECT_EQ(FPty.ReadWhileRunning(6), QByteArray("admin\r"));
 }
 
+// With "Show sent", the pane reads as the exchange went: the prompt, then its answer.
+TEST_F(ReplyTest, AnEchoedReplyShowsAfterThePromptItAnswers)
+{
+    Start();
+    OpenPty(FPty);
+    Window().Receive().SetShowSent(true);
+    Replies().SetRules({ Rule(TReplyRule::TKind::Text, "login: ", "admin\\r") });
+    Find<QCheckBox>("cbReplies")->click();
+    FPty.Write("login: ");
+    EXPECT_EQ(FPty.ReadWhileRunning(6), QByteArray("admin\r"));
+    ASSERT_TRUE(WaitFor([&] { return Ui().Memo1->PlainText().contains(u"admin"); }));
+    EXPECT_TRUE(Ui().Memo1->PlainText().startsWith(u"login: admin"))
+        << Ui().Memo1->PlainText().toStdString();
+}
+
 // A reply must not wait for the read's quiet time, however long it is set; the time-outs in
 // force before come back when the rules are switched off.
 TEST_F(ReplyTest, AReplyGoesOutAtOnceHoweverLongTheReadsQuietTime)
