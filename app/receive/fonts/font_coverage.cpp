@@ -79,7 +79,7 @@ bool TFontCoverage::Missing(char32_t c)
     if (c > 0xFFFF)
         return !InSomeFont(c);
     if (FKnown.empty())
-        FKnown.resize(0x10000, NotAsked);
+        FKnown.assign(0x10000, NotAsked);
     uint8_t& known = FKnown[c];
     if (known == NotAsked)
         known = InSomeFont(c) ? Drawn : NotDrawn;
