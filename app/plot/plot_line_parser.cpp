@@ -1,5 +1,6 @@
 #include "app/plot/plot_line_parser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -54,6 +55,55 @@ const char* FindPairMark(const char* p, const char* end)
     while (p < end && *p != ':' && *p != '=')
         ++p;
     return p;
+}
+
+// Most received numbers are short decimals. With at most 19 digits, a mantissa up to 2^53 and a
+// power of ten up to 22, both are exact doubles and one multiplication or division rounds as
+// from_chars does (Clinger's fast path). Returns where the number ended, or nullptr to leave
+// the number to from_chars. `p` is at a minus or the number's first digit or point.
+const char* ReadShortDecimal(const char* p, const char* end, double& value)
+{
+    static constexpr double Powers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+        1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+    constexpr int MaxPower = 22;
+    constexpr int MaxDigits = 19; // fits a uint64_t
+    const bool negative = *p == '-';
+    const char* q = p + (negative ? 1 : 0);
+    const char* const first = q;
+    uint64_t mantissa = 0;
+    for (; q < end && IsDigit(*q); ++q)
+        mantissa = mantissa * 10 + uint64_t(*q - '0');
+    int digits = int(q - first);
+    int power = 0;
+    if (q < end && *q == '.') {
+        const char* const fraction = ++q;
+        for (; q < end && IsDigit(*q); ++q)
+            mantissa = mantissa * 10 + uint64_t(*q - '0');
+        power = -int(q - fraction);
+        digits -= power;
+    }
+    if (digits == 0 || digits > MaxDigits)
+        return nullptr;
+    // An exponent counts only with a digit; "1e" is the number 1 followed by text.
+    if (q < end && (*q == 'e' || *q == 'E')) {
+        const char* e = q + 1;
+        const bool below = e < end && *e == '-';
+        if (e < end && (*e == '-' || *e == '+'))
+            ++e;
+        if (e < end && IsDigit(*e)) {
+            int exponent = 0;
+            for (; e < end && IsDigit(*e); ++e)
+                exponent = std::min(exponent * 10 + (*e - '0'), 10 * MaxPower);
+            power += below ? -exponent : exponent;
+            q = e;
+        }
+    }
+    if (mantissa > (uint64_t(1) << 53) || power < -MaxPower || power > MaxPower)
+        return nullptr;
+    const double exact = double(mantissa);
+    const double magnitude = power < 0 ? exact / Powers[-power] : exact * Powers[power];
+    value = negative ? -magnitude : magnitude;
+    return q;
 }
 
 } // namespace
@@ -131,8 +181,14 @@ const char* TPlotLineParser::ParseNumbersOnly(
         if (!(q < end && (IsDigit(*q) || (*q == '.' && q + 1 < end && IsDigit(q[1])))))
             return nullptr;
         double number = 0;
-        const auto [after, ec] = std::from_chars(p, end, number);
-        if (ec != std::errc() || !std::isfinite(number) || after == end)
+        const char* after = ReadShortDecimal(p, end, number);
+        if (!after) {
+            const auto read = std::from_chars(p, end, number);
+            if (read.ec != std::errc() || !std::isfinite(number))
+                return nullptr;
+            after = read.ptr;
+        }
+        if (after == end)
             return nullptr;
         if (size_t(place) < values.size())
             values[size_t(place)] = { {}, place, number };

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -170,6 +173,56 @@ TEST(PlotLineParser, NumbersOnlyLinesReadAsParseReadsThem)
     EXPECT_EQ(Reading(parser, "a,b"), "header");
     EXPECT_EQ(NumbersOnlyReading(parser, "1,2"), "a=1 b=2");
     EXPECT_EQ(Reading(parser, "3,4"), "a=3 b=4");
+}
+
+// The one-pass reading has its own reader for short decimals; each number must come out bit for
+// bit as std::from_chars reads it, and end where it ends, or the line is left to Parse.
+TEST(PlotLineParser, NumbersOnlyReadsEachNumberAsFromChars)
+{
+    std::vector<std::string> numbers = { "0", "-0", "1.", ".5", "-.5", "0.1", "3.5e-3", "12.345",
+        "-0.25", "1e22", "1e23", "1E+2", "2.5E-03", "9007199254740992", "9007199254740993",
+        "1234567890123456789", "12345678901234567890", "18446744073709551616",
+        "0.000000000000000000001", "1e-22", "1e-23", "123.456e-20", "4.9e-324",
+        "1.7976931348623157e308", "00000000000000000000001", "1e0000000000000000000005", "1e1e",
+        "1e", "1e+", "5e-", "1.5x", "1e999", "1e-999" };
+    // And many more of random digits, points and exponents about the fast path's bounds.
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    const auto next = [&state](uint64_t n) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state % n;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string number = next(2) ? "-" : "";
+        const uint64_t digits = 1 + next(21);
+        const uint64_t point = next(digits + 2);
+        for (uint64_t d = 0; d < digits; ++d) {
+            if (d == point)
+                number += '.';
+            number += char('0' + next(10));
+        }
+        if (next(3) == 0)
+            number += "e" + std::to_string(int(next(60)) - 30);
+        numbers.push_back(number);
+    }
+    for (const std::string& number : numbers) {
+        const std::string line = number + ",7\n";
+        double expected = 0;
+        const auto read = std::from_chars(line.data(), line.data() + line.size(), expected);
+        const bool taken = read.ec == std::errc() && *read.ptr == ',' && std::isfinite(expected);
+        TPlotLineParser parser;
+        TPlotLine out;
+        const char* end = parser.ParseNumbersOnly(
+            line.data(), line.data() + line.size(), TPlotLineSplitter::MaxLength, out);
+        ASSERT_EQ(end != nullptr, taken) << number;
+        if (!taken)
+            continue;
+        EXPECT_EQ(end, line.data() + line.size() - 1) << number;
+        ASSERT_EQ(out.Values.size(), 2u) << number;
+        EXPECT_EQ(std::bit_cast<uint64_t>(out.Values[0].Value), std::bit_cast<uint64_t>(expected))
+            << number;
+    }
 }
 
 TEST(PlotLineParser, HeaderHoldsUntilTheNextOne)
