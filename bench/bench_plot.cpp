@@ -80,11 +80,11 @@ std::string NumericLines(size_t bytes, size_t& lines)
 
 constexpr size_t Block = 64 * 1024;
 
-double ParseOurs(const std::string& text, size_t lines)
+// Each round begins with the plot's "Clear", as a user's next run would; the store's first fill,
+// into fresh memory, is the warm-up.
+double ParseOurs(TPlotFeed& feed, const TPlotStore& store, const std::string& text, size_t lines)
 {
-    TPlotStore store;
-    store.SetPointLimit(TPlotStore::MaxPointLimit);
-    TPlotFeed feed(store);
+    feed.Clear();
     QElapsedTimer clock;
     clock.start();
     for (size_t at = 0; at < text.size(); at += Block)
@@ -133,19 +133,25 @@ TParse MeasureParse()
 {
     size_t lines = 0;
     const std::string text = NumericLines(64u << 20, lines);
-    std::vector<double> ours, ratios;
+    TPlotStore store;
+    store.SetPointLimit(TPlotStore::MaxPointLimit);
+    TPlotFeed feed(store);
+    const double fresh = double(lines) / ParseOurs(feed, store, text, lines) / 1e6;
+    const auto ours = [&] { return ParseOurs(feed, store, text, lines); };
+    std::vector<double> rates, ratios;
     for (int r = 0; r < Rounds; ++r) {
         // Alternating which goes first, so neither always meets a warm cache.
         const bool oursFirst = r % 2 == 0;
-        const double a = oursFirst ? ParseOurs(text, lines) : ParseBaseline(text, lines);
-        const double b = oursFirst ? ParseBaseline(text, lines) : ParseOurs(text, lines);
+        const double a = oursFirst ? ours() : ParseBaseline(text, lines);
+        const double b = oursFirst ? ParseBaseline(text, lines) : ours();
         const double our = oursFirst ? a : b, base = oursFirst ? b : a;
-        ours.push_back(double(lines) / our / 1e6);
+        rates.push_back(double(lines) / our / 1e6);
         ratios.push_back(base / our);
     }
-    std::printf("parse: %zu lines of 4 fields, %.2f M lines/s, %.2f of the plain loop\n", lines,
-        Median(ours), Median(ratios));
-    return { Median(ours), Median(ratios) };
+    std::printf("parse: %zu lines of 4 fields, %.2f M lines/s, %.2f of the plain loop "
+                "(the first fill, into fresh memory: %.2f M lines/s)\n",
+        lines, Median(rates), Median(ratios), fresh);
+    return { Median(rates), Median(ratios) };
 }
 
 double MeasureDraw()

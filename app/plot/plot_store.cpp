@@ -24,24 +24,39 @@ int TPlotStore::SeriesFor(std::string_view name)
     return int(FSeries.size() - 1);
 }
 
-TPlotStore::TChunk& TPlotStore::ChunkFor(TSeries& s, int64_t time)
+TPlotStore::TChunk& TPlotStore::NewChunk(TSeries& s, int64_t time)
 {
-    if (!s.Chunks.empty()) {
-        TChunk& last = s.Chunks.back();
-        if (last.Count < TChunk::Capacity
-            && uint64_t(time - last.BaseTime) <= std::numeric_limits<uint32_t>::max())
-            return last;
-    }
     static_assert(TChunk::SummarySize == TChunk::LevelOffset(TChunk::Levels + 1));
     TChunk& chunk = s.Chunks.emplace_back();
+    if (!FSpares.empty()) {
+        chunk = std::move(FSpares.back());
+        FSpares.pop_back();
+        chunk.Start = 0;
+        chunk.Count = 0;
+    } else {
+        chunk.Dt = std::make_unique_for_overwrite<uint32_t[]>(TChunk::Capacity);
+        chunk.Y = std::make_unique_for_overwrite<double[]>(TChunk::Capacity);
+        chunk.Summary = std::make_unique_for_overwrite<TMinMax[]>(TChunk::SummarySize);
+    }
     chunk.BaseTime = time;
     chunk.LastTime = time;
     chunk.BaseIndex = s.NextIndex;
     chunk.Seq = FChunkSeq++;
-    chunk.Dt = std::make_unique_for_overwrite<uint32_t[]>(TChunk::Capacity);
-    chunk.Y = std::make_unique_for_overwrite<double[]>(TChunk::Capacity);
-    chunk.Summary = std::make_unique_for_overwrite<TMinMax[]>(TChunk::SummarySize);
+    s.Open = &chunk;
     return chunk;
+}
+
+// As many as the limit's points fill: enough for a store that refills to its limit after Clear,
+// or that drops its oldest chunk for each new one.
+size_t TPlotStore::MaxSpares() const
+{
+    return size_t((FPointLimit + TChunk::Capacity - 1) / TChunk::Capacity);
+}
+
+void TPlotStore::Recycle(TChunk&& chunk)
+{
+    if (FSpares.size() < MaxSpares())
+        FSpares.push_back(std::move(chunk));
 }
 
 // A block's summary is begun by its first point; a level above hears of a block once it is
@@ -85,20 +100,12 @@ void TPlotStore::SummariseUp(TChunk& chunk, uint32_t at)
     }
 }
 
-void TPlotStore::Append(int series, int64_t time, double y)
-{
-    TSeries& s = *FSeries[size_t(series)];
-    if (!s.Chunks.empty())
-        time = std::max(time, s.Chunks.back().LastTime);
-    AddToChunk(ChunkFor(s, time), time, y);
-    ++s.Count;
-    ++s.NextIndex;
-    if (++FPoints > FPointLimit)
-        DropOldest(FPoints - FPointLimit);
-}
-
 void TPlotStore::Clear()
 {
+    for (const auto& s : FSeries) {
+        for (TChunk& chunk : s->Chunks)
+            Recycle(std::move(chunk));
+    }
     FSeries.clear();
     FPoints = 0;
     FDroppedPoints = 0;
@@ -110,6 +117,10 @@ void TPlotStore::SetPointLimit(int64_t limit)
     FPointLimit = std::clamp(limit, MinPointLimit, MaxPointLimit);
     if (FPoints > FPointLimit)
         DropOldest(FPoints - FPointLimit);
+    if (FSpares.size() > MaxSpares()) {
+        FSpares.resize(MaxSpares());
+        FSpares.shrink_to_fit();
+    }
 }
 
 // Takes from the front of the series whose first chunk was made first.
@@ -131,8 +142,12 @@ void TPlotStore::DropOldest(int64_t count)
         FPoints -= n;
         FDroppedPoints += n;
         count -= n;
-        if (front.Start == front.Count)
+        if (front.Start == front.Count) {
+            Recycle(std::move(front));
             oldest->Chunks.pop_front();
+            if (oldest->Chunks.empty())
+                oldest->Open = nullptr;
+        }
     }
 }
 
@@ -141,7 +156,7 @@ size_t TPlotStore::BytesUsed() const
     constexpr size_t PerChunk = sizeof(TChunk)
         + TChunk::Capacity * (sizeof(uint32_t) + sizeof(double))
         + TChunk::SummarySize * sizeof(TMinMax);
-    size_t bytes = sizeof(*this);
+    size_t bytes = sizeof(*this) + FSpares.size() * PerChunk;
     for (const auto& s : FSeries)
         bytes += sizeof(TSeries) + s->Name.capacity() + s->Chunks.size() * PerChunk;
     return bytes;

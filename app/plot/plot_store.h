@@ -3,8 +3,10 @@
 // The plotted points: up to MaxSeries series, at most PointLimit() points in all (the oldest go
 // first), about 14 bytes a point. Standard C++ only; used on the window's thread.
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +50,8 @@ public:
     // Adds a point at `time` (microseconds); a time earlier than the series' last is taken as
     // the last, so each series stays in order.
     void Append(int series, int64_t time, double y);
+    // Forgets every point and series. The chunks stay for the points that follow, as many as
+    // the point limit can use, so refilling costs no fresh memory.
     void Clear();
 
     // Clamped to [MinPointLimit, MaxPointLimit]; dropping the oldest if needed.
@@ -120,6 +124,7 @@ private:
         std::deque<TChunk> Chunks;
         int64_t Count = 0;
         int64_t NextIndex = 0;
+        TChunk* Open = nullptr; // Chunks.back(), where points go; null while Chunks is empty
     };
     // A point's place; {Chunks.size(), 0} is the end.
     struct TPos {
@@ -142,16 +147,37 @@ private:
     static uint32_t Seek(const TChunk& c, uint32_t from, int64_t x, uint32_t hint);
     static void AddToChunk(TChunk& chunk, int64_t time, double y);
     static void SummariseUp(TChunk& chunk, uint32_t at);
-    TChunk& ChunkFor(TSeries& s, int64_t time);
+    TChunk& NewChunk(TSeries& s, int64_t time);
     void DropOldest(int64_t count);
+    // Keeps a chunk's arrays for a later NewChunk while the point limit could use them.
+    void Recycle(TChunk&& chunk);
+    size_t MaxSpares() const;
 
     std::vector<std::unique_ptr<TSeries>> FSeries;
+    std::vector<TChunk> FSpares; // emptied chunks whose arrays wait to be filled again
     int64_t FPointLimit = DefaultPointLimit;
     int64_t FPoints = 0;
     int64_t FDroppedPoints = 0;
     int64_t FDroppedValues = 0;
     uint64_t FChunkSeq = 0;
 };
+
+// Inline: the feed stores every value of every line through here.
+inline void TPlotStore::Append(int series, int64_t time, double y)
+{
+    TSeries& s = *FSeries[size_t(series)];
+    TChunk* chunk = s.Open;
+    if (chunk)
+        time = std::max(time, chunk->LastTime);
+    if (!chunk || chunk->Count == TChunk::Capacity
+        || uint64_t(time - chunk->BaseTime) > std::numeric_limits<uint32_t>::max())
+        chunk = &NewChunk(s, time);
+    AddToChunk(*chunk, time, y);
+    ++s.Count;
+    ++s.NextIndex;
+    if (++FPoints > FPointLimit)
+        DropOldest(FPoints - FPointLimit);
+}
 
 class TPlotStore::TCursor {
 public:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -60,6 +61,29 @@ void ExpectSameColumns(const std::vector<TPlotColumn>& a, const std::vector<TPlo
     }
 }
 
+// The store's envelope against the point-by-point one, over ranges that start before the
+// points, lie inside them and are narrower than a point's gap, at column counts of 1 to 1000.
+void ExpectEnvelopesMatch(const TPlotStore& store, int series)
+{
+    const std::vector<TPlotPoint> points = All(store, series);
+    std::vector<TPlotColumn> columns;
+    for (const TPlotXMode mode : { TPlotXMode::Time, TPlotXMode::Index }) {
+        int64_t first = 0;
+        int64_t last = 0;
+        ASSERT_TRUE(store.Range(series, mode, first, last));
+        const double span = double(last - first);
+        const double ranges[][2] = { { double(first) - span / 10, double(last) + 1 },
+            { double(first) + span / 3, double(first) + span / 2 },
+            { double(first) + span * 0.7, double(first) + span * 0.70001 } };
+        for (const auto& range : ranges) {
+            for (const int count : { 1, 7, 1000 }) {
+                store.Envelope(series, mode, range[0], range[1], count, columns);
+                ExpectSameColumns(columns, PlainEnvelope(points, mode, range[0], range[1], count));
+            }
+        }
+    }
+}
+
 TEST(PlotStore, EnvelopeMatchesPointByPoint)
 {
     // Irregular times with gaps past a chunk's time span, some repeated times, the oldest
@@ -79,22 +103,49 @@ TEST(PlotStore, EnvelopeMatchesPointByPoint)
     ASSERT_EQ(int64_t(points.size()), TPlotStore::MinPointLimit);
     EXPECT_EQ(points.front().Index, 30'013);
 
-    std::vector<TPlotColumn> columns;
-    for (const TPlotXMode mode : { TPlotXMode::Time, TPlotXMode::Index }) {
-        int64_t first = 0;
-        int64_t last = 0;
-        ASSERT_TRUE(store.Range(series, mode, first, last));
-        const double span = double(last - first);
-        const double ranges[][2] = { { double(first) - span / 10, double(last) + 1 },
-            { double(first) + span / 3, double(first) + span / 2 },
-            { double(first) + span * 0.7, double(first) + span * 0.70001 } };
-        for (const auto& range : ranges) {
-            for (const int count : { 1, 7, 1000 }) {
-                store.Envelope(series, mode, range[0], range[1], count, columns);
-                ExpectSameColumns(columns, PlainEnvelope(points, mode, range[0], range[1], count));
-            }
-        }
+    ExpectEnvelopesMatch(store, series);
+}
+
+// Chunks emptied by Clear and by the point limit are filled again: nothing of what they held
+// may show through, in the points or in their summaries.
+TEST(PlotStore, RecycledChunksShowOnlyTheirNewPoints)
+{
+    TPlotStore store;
+    store.SetPointLimit(TPlotStore::MinPointLimit);
+    const int old = store.SeriesFor("old");
+    for (int i = 0; i < 90'000; ++i)
+        store.Append(old, int64_t(i) * 10, 1e6 + i);
+    const size_t full = store.BytesUsed();
+    store.Clear();
+    EXPECT_EQ(store.PointCount(), 0);
+    EXPECT_LE(store.BytesUsed(), full);
+
+    // Two series take turns in the recycled chunks, then the limit recycles their oldest.
+    const int a = store.SeriesFor("a");
+    const int b = store.SeriesFor("b");
+    EXPECT_EQ(a, 0);
+    std::mt19937_64 random(11);
+    int64_t time = 5;
+    for (int i = 0; i < 150'001; ++i) {
+        time += int64_t(random() % 3);
+        store.Append(i % 3 ? a : b, time, double(int64_t(random() % 401) - 200));
     }
+    EXPECT_EQ(store.PointCount(), TPlotStore::MinPointLimit);
+    for (const int s : { a, b }) {
+        for (const TPlotPoint& point : All(store, s))
+            ASSERT_LE(std::abs(point.Y), 200) << "a point of the cleared series showed";
+        ExpectEnvelopesMatch(store, s);
+    }
+    // What a lower limit cannot use is given back.
+    TPlotStore big;
+    big.SetPointLimit(2'000'000);
+    const int c = big.SeriesFor("c");
+    for (int i = 0; i < 2'000'000; ++i)
+        big.Append(c, i, i);
+    big.Clear();
+    const size_t kept = big.BytesUsed();
+    big.SetPointLimit(TPlotStore::MinPointLimit);
+    EXPECT_LT(big.BytesUsed() * 10, kept);
 }
 
 // Columns of every width about the summaries' block sizes (8, 64, 512, 4096 points) and the
