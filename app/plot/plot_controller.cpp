@@ -25,6 +25,7 @@ TPlotController::TPlotController(TPortSession& session, TDialogs& dialogs, QWidg
 
 TPlotController::~TPlotController()
 {
+    FReader.reset();
     delete FWindow.data();
 }
 
@@ -46,7 +47,11 @@ void TPlotController::Open()
         connect(FWindow, &TPlotWindow::Closed, this, &TPlotController::Closed);
         connect(FWindow, &TPlotWindow::OpenFileClicked, this, &TPlotController::OpenFileClicked);
     }
-    FCollecting = true;
+    if (!FReader) {
+        FReader = std::make_unique<TPlotReaderThread>([this] {
+            QMetaObject::invokeMethod(this, &TPlotController::TakeRead, Qt::QueuedConnection);
+        });
+    }
     FWindow->show();
     FWindow->raise();
     FWindow->activateWindow();
@@ -92,11 +97,20 @@ void TPlotController::RestoreGeometry()
 
 void TPlotController::Received(QByteArrayView bytes, TStampClock::time_point at)
 {
-    if (!FCollecting)
+    if (!FReader)
         return;
     const int64_t us
         = std::chrono::duration_cast<std::chrono::microseconds>(at.time_since_epoch()).count();
-    FFeed.Feed({ bytes.data(), size_t(bytes.size()) }, us);
+    if (FReader->Push({ bytes.data(), size_t(bytes.size()) }, us, FFeed.Generation()))
+        return;
+    FFeed.CountLost(uint64_t(bytes.size()));
+    if (FWindow)
+        FWindow->DataArrived();
+}
+
+void TPlotController::TakeRead()
+{
+    FReader->Take([this](TPlotBatch& batch) { FFeed.Apply(batch); });
     if (FWindow)
         FWindow->DataArrived();
 }
@@ -104,8 +118,8 @@ void TPlotController::Received(QByteArrayView bytes, TStampClock::time_point at)
 // A new port session starts a new stream: a line cut off by the last close is dropped.
 void TPlotController::SessionChanged(TPortState state)
 {
-    if (state == TPortState::Open)
-        FFeed.StartStream();
+    if (state == TPortState::Open && FReader)
+        FReader->StartStream();
 }
 
 bool TPlotController::eventFilter(QObject* watched, QEvent* event)

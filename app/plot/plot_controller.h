@@ -3,10 +3,12 @@
 // The plot's place in the main window: it takes every received block from the port's events
 // (so what the pane shows, in hex or not at all, changes nothing here; sent bytes never come
 // this way), keeps the points from the plot's first opening on, and makes and shows the plot
-// window. Saved files open in windows of their own.
+// window. The lines are read on the plot's reader thread; their points are stored here, on the
+// window's thread, as they come back. Saved files open in windows of their own.
 
 #include "app/log/time_stamp.h"
 #include "app/plot/plot_feed.h"
+#include "app/plot/plot_reader_thread.h"
 #include "app/plot/plot_store.h"
 
 #include <QByteArray>
@@ -14,6 +16,8 @@
 #include <QKeySequence>
 #include <QObject>
 #include <QPointer>
+
+#include <memory>
 
 class QWidget;
 class TDialogs;
@@ -57,12 +61,16 @@ protected:
 private:
     void SessionChanged(TPortState state);
     void RestoreGeometry();
+    // Stores what the reader thread has read.
+    void TakeRead();
 
     TDialogs& FDialogs;
     QWidget& FMainWindow;
     TPlotStore FStore;
     TPlotFeed FFeed { FStore };
-    bool FCollecting = false;
     QPointer<TPlotWindow> FWindow;
     QByteArray FGeometry;
+    // Made at the first Open: from then on the plot collects. Gone (joined) first of all at the
+    // end, so nothing is posted to this object while it goes.
+    std::unique_ptr<TPlotReaderThread> FReader;
 };

@@ -1,53 +1,50 @@
 #pragma once
 
-// Received bytes into plotted points: lines cut, read and stored, with the counts the plot's
-// status line reports. Standard C++ only; used on the window's thread.
+// Batches of points into the store, with the counts the plot's status line reports: batches
+// read on the plot's reader thread, or lines read here at once (a file's, a benchmark's).
+// Standard C++ only; used on the thread that owns the store, the window's.
 
-#include "app/plot/plot_line_parser.h"
+#include "app/plot/plot_line_reader.h"
 #include "app/plot/plot_store.h"
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
 class TPlotFeed {
 public:
-    static constexpr int64_t MaxNudgeUs = 1000;
-
     explicit TPlotFeed(TPlotStore& store);
 
-    // Bytes read at `timeUs` (microseconds since the epoch); a line's time is its first byte's
-    // block's. Lines read together are one microsecond apart (up to MaxNudgeUs past their
-    // block's time), so each keeps a time of its own: a reader block holds many lines.
+    // Reads and stores at once: as TPlotLineReader::Read and ReadLine.
     void Feed(std::string_view bytes, int64_t timeUs);
-    // One whole line at `timeUs`, as a file's lines are plotted.
     void FeedLine(std::string_view line, int64_t timeUs);
     // A new stream begins: a partial line held from the last one is dropped.
-    void StartStream() { FSplitter.Reset(); }
-    // Empties the store and forgets the partial line, the header and the counts.
+    void StartStream() { FReader.StartStream(); }
+    // Stores a batch read elsewhere and empties it. One read before the last Clear (of an older
+    // generation) is dropped.
+    void Apply(TPlotBatch& batch);
+    // Empties the store and forgets the partial line, the header, the series and the counts.
     void Clear();
+    // Counts up at each Clear: what was received before belongs to the cleared points.
+    uint64_t Generation() const { return FGeneration; }
+    // Received bytes that were never read: the reader fell behind by its whole hand-over.
+    void CountLost(uint64_t bytes);
 
     uint64_t Lines() const { return FLines; }
     uint64_t LinesWithoutNumbers() const { return FWithoutNumbers; }
-    uint64_t LongLines() const { return FSplitter.LongLines() - FLongLinesBefore; }
+    uint64_t LongLines() const { return FLongLines; }
+    uint64_t LostBytes() const { return FLostBytes; }
+    uint64_t LostBlocks() const { return FLostBlocks; }
 
 private:
-    // Stores FLine's values, read from a line at `timeUs`.
-    void Store(int64_t timeUs);
-    int SeriesOf(const TPlotValue& value, size_t index);
-    void ForgetSeries();
-
     TPlotStore& FStore;
-    TPlotLineSplitter FSplitter;
-    TPlotLineParser FParser;
-    TPlotLine FLine;
-    // Series found for a place without a header, and for the k-th key of the line before: most
-    // lines repeat the one before, so the store's names are compared only on a miss.
-    std::array<int, 64> FPlaceSeries {};
-    std::vector<int> FKeySeries;
+    TPlotLineReader FReader;
+    TPlotBatch FBatch;
+    std::vector<int> FToStore; // the store's series for each of the readers' series numbers
+    uint64_t FGeneration = 0;
     uint64_t FLines = 0;
     uint64_t FWithoutNumbers = 0;
-    uint64_t FLongLinesBefore = 0;
-    int64_t FLastUs = INT64_MIN + 1; // the last line's time, stamps of tagged lines aside
+    uint64_t FLongLines = 0;
+    uint64_t FLostBytes = 0;
+    uint64_t FLostBlocks = 0;
 };

@@ -130,6 +130,7 @@ void TPlotLineSplitter::Reset()
     FPartial.clear();
     FSkipping = false;
     FStarted = false;
+    FResyncing = false;
 }
 
 bool TPlotLineSplitter::Hold(std::string_view part)

@@ -1,7 +1,7 @@
 #pragma once
 
 // Numbers in received text lines, for the plot: the stream cut into lines and one line's values.
-// Standard C++ only; called on the window's thread.
+// Standard C++ only; one thread at a time.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +32,15 @@ public:
     }
     // Forgets a partial line (a new stream, or "Clear").
     void Reset();
+    // Bytes before the next ones were lost: the partial line goes, and the next bytes up to
+    // their first line end (the rest of a line whose start was lost), neither counted as long.
+    void Resync()
+    {
+        Reset();
+        FSkipping = true;
+        FStarted = true;
+        FResyncing = true;
+    }
     uint64_t LongLines() const { return FLongLines; }
 
 private:
@@ -50,6 +59,7 @@ private:
     std::string FPartial;
     bool FSkipping = false; // in a line already too long: dropped up to its end
     bool FStarted = false; // FPartial (or the skipped line) has begun
+    bool FResyncing = false; // the skipped line is the rest of one cut by lost bytes
     int64_t FStartedAt = 0;
     uint64_t FLongLines = 0;
 };
@@ -136,7 +146,7 @@ void TPlotLineSplitter::Feed(std::string_view bytes, int64_t at, T&& tryLine, F&
         }
         const int64_t lineAt = FStarted ? FStartedAt : at;
         if (FSkipping) {
-            ++FLongLines;
+            FLongLines += FResyncing ? 0 : 1;
         } else if (!FPartial.empty()) {
             if (Hold({ p, size_t(q - p) }))
                 onLine(std::string_view(FPartial), lineAt);
@@ -150,6 +160,7 @@ void TPlotLineSplitter::Feed(std::string_view bytes, int64_t at, T&& tryLine, F&
         FPartial.clear();
         FSkipping = false;
         FStarted = false;
+        FResyncing = false;
         p = q + 1;
     }
 }

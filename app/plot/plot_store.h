@@ -50,6 +50,8 @@ public:
     // Adds a point at `time` (microseconds); a time earlier than the series' last is taken as
     // the last, so each series stays in order.
     void Append(int series, int64_t time, double y);
+    // Values of series that `SeriesFor` could not make, as it counts its own.
+    void CountDroppedValues(int64_t count) { FDroppedValues += count; }
     // Forgets every point and series. The chunks stay for the points that follow, as many as
     // the point limit can use, so refilling costs no fresh memory.
     void Clear();

@@ -259,6 +259,9 @@ QString TPlotWindow::StatusText() const
     if (FFeed.LongLines() > 0)
         parts
             << QStringLiteral("%1 lines over 4 KiB skipped").arg(Count(int64_t(FFeed.LongLines())));
+    if (FFeed.LostBytes() > 0)
+        parts << QStringLiteral("%1 received bytes in %2 blocks not plotted: reading fell behind")
+                     .arg(Count(int64_t(FFeed.LostBytes())), Count(int64_t(FFeed.LostBlocks())));
     if (FFeed.LinesWithoutNumbers() > 0)
         parts << QStringLiteral("%1 lines without numbers")
                      .arg(Count(int64_t(FFeed.LinesWithoutNumbers())));
