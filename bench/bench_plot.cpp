@@ -351,6 +351,12 @@ double TextMBps(bool plot, const QByteArray& data)
     const double seconds = Seconds(clock);
     stop = true;
     feeder.join();
+    if (plot) {
+        const TPlotFeed& feed = live.Window.Plot().Feed();
+        std::printf("text: the plot had read %llu lines by then, %llu bytes not plotted\n",
+            static_cast<unsigned long long>(feed.Lines()),
+            static_cast<unsigned long long>(feed.LostBytes()));
+    }
     return double(data.size()) / 1e6 / seconds;
 }
 

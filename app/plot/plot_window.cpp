@@ -260,8 +260,8 @@ QString TPlotWindow::StatusText() const
         parts
             << QStringLiteral("%1 lines over 4 KiB skipped").arg(Count(int64_t(FFeed.LongLines())));
     if (FFeed.LostBytes() > 0)
-        parts << QStringLiteral("%1 received bytes in %2 blocks not plotted: reading fell behind")
-                     .arg(Count(int64_t(FFeed.LostBytes())), Count(int64_t(FFeed.LostBlocks())));
+        parts << QStringLiteral("%1 received bytes not plotted: reading fell behind")
+                     .arg(Count(int64_t(FFeed.LostBytes())));
     if (FFeed.LinesWithoutNumbers() > 0)
         parts << QStringLiteral("%1 lines without numbers")
                      .arg(Count(int64_t(FFeed.LinesWithoutNumbers())));

@@ -1,9 +1,11 @@
 // Feeds arbitrary bytes to the plot's line splitter, parser and store, in two cuts, and checks
-// that both cuts give the same points, every value is finite, no line passes the bound, and the
-// one-pass reading of plain number lines reads each line it takes as the general one does.
+// that both cuts give the same points, every value is finite, no line passes the bound, the
+// one-pass reading of plain number lines reads each line it takes as the general one does, and
+// bytes lost at a cut lose only the lines they cut.
 
 #include "app/plot/plot_feed.h"
 #include "app/plot/plot_line_parser.h"
+#include "app/plot/plot_line_reader.h"
 #include "app/plot/plot_store.h"
 
 #include <cmath>
@@ -40,6 +42,32 @@ std::vector<double> Points(std::string_view input, size_t cut)
     return values;
 }
 
+// Bytes lost at the cut: the reader drops the partial line and the rest of the line the cut
+// fell in, which is what reading from the first line end after the cut as a new stream gives.
+void CheckResync(std::string_view input, size_t cut)
+{
+    TPlotLineReader lost, fresh;
+    TPlotBatch a, b;
+    lost.Read(input.substr(0, cut), 1, a);
+    lost.Resync();
+    lost.Read(input.substr(cut), 2, a);
+    lost.Read("\n", 3, a);
+    fresh.Read(input.substr(0, cut), 1, b);
+    fresh.StartStream();
+    const std::string_view rest = input.substr(cut);
+    const size_t lineEnd = rest.find_first_of("\r\n");
+    if (lineEnd != std::string_view::npos)
+        fresh.Read(rest.substr(lineEnd), 2, b);
+    fresh.Read("\n", 3, b);
+    Check(a.Lines == b.Lines && a.WithoutNumbers == b.WithoutNumbers);
+    Check(a.LongLines == b.LongLines && a.NewSeries == b.NewSeries);
+    Check(a.Points.size() == b.Points.size());
+    for (size_t i = 0; i < a.Points.size(); ++i) {
+        Check(a.Points[i].Series == b.Points[i].Series && a.Points[i].Time == b.Points[i].Time);
+        Check(a.Points[i].Y == b.Points[i].Y);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -68,5 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     });
     Check(Points(input, size / 2) == Points(input, size / 3));
+    CheckResync(input, size / 2);
     return 0;
 }

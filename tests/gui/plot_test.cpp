@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 
 namespace {
@@ -212,6 +213,53 @@ TEST_F(PlotTest, SavedLogIsPlottedByItsStampsOrLineNumbers)
     EXPECT_EQ(Plot().OpenFile(FHome.filePath(QStringLiteral("missing.log"))), nullptr);
     ASSERT_EQ(FDialogs.Boxes.size(), 1u);
     EXPECT_TRUE(FDialogs.Boxes[0].Text.contains(QStringLiteral("missing.log")));
+}
+
+// The plot goes on collecting while its window is closed, and the reader thread goes with the
+// main window while lines are still on their way.
+TEST_F(PlotTest, ClosingThePlotOrTheWindowWhileLinesFlow)
+{
+    MakeWindow();
+    TPlotWindow& plot = OpenByButton();
+    const QPointer<TPlotWindow> watched(&plot);
+    TPtyMaster pty;
+    ASSERT_NO_FATAL_FAILURE(OpenPty(pty));
+    const auto lines = [](int first) {
+        QByteArray text;
+        for (int i = first; i < first + 2000; ++i)
+            text += QByteArray::number(i) + ',' + QByteArray::number(-i) + "\r\n";
+        return text;
+    };
+    pty.Write(lines(0));
+    plot.close();
+    pty.Write(lines(2000));
+    ASSERT_TRUE(WaitForPoints(8000));
+    const std::vector<double> values = Values(Store(), 0);
+    for (size_t i = 0; i < values.size(); ++i)
+        ASSERT_EQ(values[i], double(i));
+    EXPECT_EQ(Plot().Feed().Lines(), 4000u);
+
+    pty.Write(lines(4000));
+    FControls.reset();
+    FWindow.reset();
+    EXPECT_TRUE(watched.isNull()) << "the plot window goes with the main window";
+}
+
+// A reader that fell behind by its whole hand-over is said until "Clear".
+TEST_F(PlotTest, BytesNotPlottedAreSaidUntilClear)
+{
+    TPlotStore store;
+    TPlotFeed feed(store);
+    TPlotWindow plot(store, feed, FDialogs, nullptr);
+    feed.Feed("1,2\n", 1);
+    feed.CountLost(70'000);
+    feed.CountLost(536);
+    plot.ShowFrame();
+    EXPECT_TRUE(plot.StatusText().contains(
+        QStringLiteral("70536 received bytes not plotted: reading fell behind")))
+        << plot.StatusText().toStdString();
+    QTest::mouseClick(plot.findChild<QPushButton*>(QStringLiteral("btnPlotClear")), Qt::LeftButton);
+    EXPECT_EQ(plot.StatusText(), QStringLiteral("0 points in 0 series"));
 }
 
 TEST_F(PlotTest, PlaceAndSizeComeBackAtTheNextStart)
