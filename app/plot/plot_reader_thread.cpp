@@ -29,7 +29,7 @@ bool TPlotReaderThread::Push(std::string_view bytes, int64_t timeUs, uint64_t ge
         return true;
     {
         const std::lock_guard lock(FLock);
-        if (FPendingBytes + bytes.size() > MaxPendingBytes) {
+        if (FPendingBytes + bytes.size() > MaxPendingBytes || FBlocks.size() >= MaxPendingBlocks) {
             // The next block's first line may be the rest of one these bytes began.
             const char last = bytes.back();
             FStart = last == '\n' || last == '\r' ? std::max(FStart, TStart::Stream)
@@ -93,8 +93,11 @@ void TPlotReaderThread::Run()
 {
     std::unique_lock lock(FLock);
     for (;;) {
-        FWork.wait(
-            lock, [this] { return FStop || (!FBlocks.empty() && FReadyPoints < MaxReadyPoints); });
+        FWork.wait(lock, [this] {
+            return FStop
+                || (!FBlocks.empty() && FReadyPoints < MaxReadyPoints
+                    && FReady.size() < MaxReadyBatches);
+        });
         if (FStop)
             return;
         TBlock block = std::move(FBlocks.front());

@@ -24,11 +24,13 @@
 
 class TPlotReaderThread {
 public:
-    // Received bytes waiting to be read, at most; a block past it is refused.
+    // Received bytes, and blocks, waiting to be read, at most; a block past either is refused.
     static constexpr size_t MaxPendingBytes = 8u << 20;
-    // Points read and not yet taken, at most (about a second of a fast line): past it the reader
-    // waits, and the blocks wait in the input's bound.
+    static constexpr size_t MaxPendingBlocks = 4096;
+    // Points, and batches, read and not yet taken, at most (about a second of a fast line): past
+    // either the reader waits, and the blocks wait in the input's bounds.
     static constexpr size_t MaxReadyPoints = 1u << 20;
+    static constexpr size_t MaxReadyBatches = 256;
 
     // `wake` is called on the reader's thread when batches are ready after a Take emptied them
     // (once until the next Take): it should have the owner's thread call Take soon.
@@ -39,8 +41,8 @@ public:
     TPlotReaderThread& operator=(const TPlotReaderThread&) = delete;
 
     // Copies `bytes`, read at `timeUs` while the feed was at `generation`; false (nothing kept)
-    // when they would cross MaxPendingBytes. After a refusal the next block starts afresh: the
-    // line the lost bytes cut is dropped whole.
+    // when they would cross MaxPendingBytes or MaxPendingBlocks. After a refusal the next block
+    // starts afresh: the line the lost bytes cut is dropped whole.
     bool Push(std::string_view bytes, int64_t timeUs, uint64_t generation);
     // A new stream begins with the next block: a partial line held from the last one is dropped.
     void StartStream();

@@ -152,6 +152,25 @@ TEST_F(PlotReaderThread, BoundCrossedIsRefusedAndCountedNothingBelowItIsLost)
     EXPECT_EQ(FStore.PointCount(), int64_t(lines) * 2);
 }
 
+// Many small blocks are bounded by their count as well.
+TEST_F(PlotReaderThread, BlocksPastTheirCountAreRefused)
+{
+    FGate.Hold();
+    ASSERT_TRUE(FReader.Push("1\n", 1, FFeed.Generation()));
+    ASSERT_TRUE(FGate.WaitInside());
+    for (size_t b = 0; b < TPlotReaderThread::MaxPendingBlocks; ++b)
+        ASSERT_TRUE(FReader.Push("2\n", 2, FFeed.Generation())) << "block " << b;
+    EXPECT_FALSE(FReader.Push("3\n", 3, FFeed.Generation()));
+    FGate.Release();
+    const uint64_t lines = 1 + TPlotReaderThread::MaxPendingBlocks;
+    ASSERT_TRUE(TakeUntil([&] { return FFeed.Lines() >= lines; }));
+    EXPECT_EQ(FStore.PointCount(), int64_t(lines));
+    ASSERT_TRUE(FReader.Push("4\n", 4, FFeed.Generation()));
+    ASSERT_TRUE(TakeUntil([&] { return FFeed.Lines() > lines; }));
+    EXPECT_EQ(Values(0).back(), 4);
+    EXPECT_EQ(FFeed.Lines(), lines + 1);
+}
+
 // What the next block starts with after a new stream or a refused block.
 TEST_F(PlotReaderThread, NewStreamOrLossDropsOnlyTheLineCut)
 {
