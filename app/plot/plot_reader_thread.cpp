@@ -30,10 +30,10 @@ bool TPlotReaderThread::Push(std::string_view bytes, int64_t timeUs, uint64_t ge
     {
         const std::lock_guard lock(FLock);
         if (FPendingBytes + bytes.size() > MaxPendingBytes || FBlocks.size() >= MaxPendingBlocks) {
-            // The next block's first line may be the rest of one these bytes began.
+            // The next block's first line is the rest of one these bytes began, unless they
+            // ended at a line end.
             const char last = bytes.back();
-            FStart = last == '\n' || last == '\r' ? std::max(FStart, TStart::Stream)
-                                                  : TStart::AfterLoss;
+            FStart = last == '\n' || last == '\r' ? TStart::Stream : TStart::AfterLoss;
             return false;
         }
         TBlock& block = FBlocks.emplace_back();
@@ -54,8 +54,9 @@ bool TPlotReaderThread::Push(std::string_view bytes, int64_t timeUs, uint64_t ge
 
 void TPlotReaderThread::StartStream()
 {
+    // Whatever was lost before, the new stream's first byte begins a line.
     const std::lock_guard lock(FLock);
-    FStart = std::max(FStart, TStart::Stream);
+    FStart = TStart::Stream;
 }
 
 size_t TPlotReaderThread::PendingBytes() const

@@ -174,16 +174,20 @@ TEST_F(PlotReaderThread, BlocksPastTheirCountAreRefused)
 // What the next block starts with after a new stream or a refused block.
 TEST_F(PlotReaderThread, NewStreamOrLossDropsOnlyTheLineCut)
 {
+    // Between "1\n6" and "5\n4\n": blocks refused as past the bound, and a new stream or not.
     const struct {
         const char* Name;
-        bool Refuse; // the middle block is refused as past the bound, else a new stream starts
-        const char* Middle;
+        std::vector<std::string> Refused;
+        bool NewStream;
         std::vector<double> Expected;
     } cases[] = {
-        { "new stream", false, "", { 1, 5, 4 } },
-        { "loss inside a line", true, "2\n3", { 1, 4 } },
-        { "loss at a line end", true, "2\n3\n", { 1, 5, 4 } },
-        { "loss at a CR", true, "2\n3\r", { 1, 5, 4 } },
+        { "new stream", {}, true, { 1, 5, 4 } },
+        { "loss inside a line", { "2\n3" }, false, { 1, 4 } },
+        { "loss at a line end", { "2\n3\n" }, false, { 1, 5, 4 } },
+        { "loss at a CR", { "2\n3\r" }, false, { 1, 5, 4 } },
+        { "losses, the last at a line end", { "2\n3", "7\n" }, false, { 1, 5, 4 } },
+        { "losses, the last inside a line", { "2\n", "3" }, false, { 1, 4 } },
+        { "loss, then a new stream", { "2\n3" }, true, { 1, 5, 4 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -192,18 +196,18 @@ TEST_F(PlotReaderThread, NewStreamOrLossDropsOnlyTheLineCut)
         ASSERT_TRUE(FReader.Push("1\n", 1, FFeed.Generation()));
         ASSERT_TRUE(FGate.WaitInside());
         // The hand-over full up to its bound, its last byte the start of a line.
-        if (c.Refuse) {
+        if (!c.Refused.empty()) {
             ASSERT_TRUE(FReader.Push(
                 std::string(TPlotReaderThread::MaxPendingBytes - 1, '\n'), 2, FFeed.Generation()));
         }
         ASSERT_TRUE(FReader.Push("6", 3, FFeed.Generation()));
-        if (c.Refuse)
-            ASSERT_FALSE(FReader.Push(c.Middle, 4, FFeed.Generation()));
-        else
+        for (const std::string& refused : c.Refused)
+            ASSERT_FALSE(FReader.Push(refused, 4, FFeed.Generation()));
+        if (c.NewStream)
             FReader.StartStream();
         FGate.Release();
         ASSERT_TRUE(TakeUntil([&] { return FReader.PendingBytes() == 0; }));
-        ASSERT_TRUE(FReader.Push("5\n4\n", 4, FFeed.Generation()));
+        ASSERT_TRUE(FReader.Push("5\n4\n", 5, FFeed.Generation()));
         ASSERT_TRUE(TakeUntil([&] { return FStore.SeriesCount() > 0 && Values(0).back() == 4; }));
         EXPECT_EQ(Values(0), c.Expected);
     }
