@@ -31,7 +31,11 @@ std::string Reading(TPlotLineParser& parser, std::string_view line)
     for (const TPlotValue& value : out.Values) {
         if (!text.empty())
             text += ' ';
-        text += value.Key.empty() ? "#" + std::to_string(value.Place) : std::string(value.Key);
+        // Appended piece by piece: GCC 12 at -O3 takes "#" + string for an overlapping copy.
+        if (value.Key.empty())
+            text.append(1, '#').append(std::to_string(value.Place));
+        else
+            text.append(value.Key);
         std::snprintf(number, sizeof number, "=%.17g", value.Value);
         text += number;
     }
@@ -45,7 +49,11 @@ std::string Text(const TPlotLine& out)
     for (const TPlotValue& value : out.Values) {
         if (!text.empty())
             text += ' ';
-        text += value.Key.empty() ? "#" + std::to_string(value.Place) : std::string(value.Key);
+        // Appended piece by piece: GCC 12 at -O3 takes "#" + string for an overlapping copy.
+        if (value.Key.empty())
+            text.append(1, '#').append(std::to_string(value.Place));
+        else
+            text.append(value.Key);
         std::snprintf(number, sizeof number, "=%.17g", value.Value);
         text += number;
     }
@@ -203,7 +211,7 @@ TEST(PlotLineParser, NumbersOnlyReadsEachNumberAsFromChars)
             number += char('0' + next(10));
         }
         if (next(3) == 0)
-            number += "e" + std::to_string(int(next(60)) - 30);
+            number.append(1, 'e').append(std::to_string(int(next(60)) - 30));
         numbers.push_back(number);
     }
     for (const std::string& number : numbers) {
