@@ -28,6 +28,7 @@ bool TReadThread::SetupReadEvent()
         FlushWake();
     if (!hComm32Window->WaitForRoom(hCloseEvent, FWakeOwed) || !ServeLineEvents())
         return false;
+    FTimeoutsSeen = hCommFile->ReadTimeoutsChanges();
     TReadTimer timer(hCommFile->ReadTimeouts(), InputBufferSize, TClock::now());
     if (InHand() > 0)
         timer.ByteArrived(TClock::now());
@@ -75,9 +76,12 @@ bool TReadThread::ReadUnderTimeouts(TReadTimer& timer)
         if (!ReadDevice(timer))
             return false;
         // Time-outs changed during the read (prompt reads wanted now) rule from its next bytes.
-        if (const TCommTimeouts now = hCommFile->ReadTimeouts(); now != timer.Timeouts()) {
-            timer = TReadTimer(now, InputBufferSize, TClock::now());
-            timer.ByteArrived(TClock::now());
+        if (const uint32_t changes = hCommFile->ReadTimeoutsChanges(); changes != FTimeoutsSeen) {
+            FTimeoutsSeen = changes;
+            if (const TCommTimeouts now = hCommFile->ReadTimeouts(); now != timer.Timeouts()) {
+                timer = TReadTimer(now, InputBufferSize, TClock::now());
+                timer.ByteArrived(TClock::now());
+            }
         }
     }
 }

@@ -91,4 +91,5 @@ private:
     size_t FOwedBytes = 0; // bytes posted since the wake was last given
     TClock::time_point FWakeDue {}; // when the wake is due: QuietWake after the first of them
     TClock::time_point FNextSample {};
+    uint32_t FTimeoutsSeen = 0; // the device's time-out change count the read's timer follows
 };

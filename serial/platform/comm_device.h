@@ -7,8 +7,9 @@
 //
 // Threads: Read, SampleLineEvents, ClearCommError and MarkedErrorKind are called by the reader
 // thread, Write by the writer thread, Purge by any of the three (each thread purges its own
-// side as it ends), everything else by the user-interface thread; ReadTimeouts, IgnoreNull and
-// MarksLineErrors by the reader while the user-interface thread may change them.
+// side as it ends), everything else by the user-interface thread; ReadTimeouts,
+// ReadTimeoutsChanges, IgnoreNull and MarksLineErrors by the reader while the user-interface
+// thread may change them.
 // Implementations make exactly those overlaps safe.
 
 #include "serial/platform/comm_types.h"
@@ -42,6 +43,8 @@ public:
     virtual int SetCommState(const TDCB& dcb) = 0;
     virtual int SetCommTimeouts(const TCommTimeouts& timeouts) = 0;
     virtual TCommTimeouts ReadTimeouts() const = 0;
+    // Goes up with every SetCommTimeouts; lock-free, so the reader can ask after every read.
+    virtual uint32_t ReadTimeoutsChanges() const = 0;
     // True when the last line settings asked for received zero bytes to be dropped.
     virtual bool IgnoreNull() const = 0;
 

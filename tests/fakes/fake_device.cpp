@@ -67,6 +67,7 @@ public:
         std::lock_guard lock(FControl->FLock);
         FControl->FTimeouts = timeouts;
         ++FControl->FSetTimeoutsCalls;
+        FControl->FTimeoutsChanges.fetch_add(1, std::memory_order_release);
         FControl->Changed();
         return 0;
     }
@@ -78,6 +79,11 @@ public:
         FControl->FReadStartedSinceData = true;
         FControl->Changed();
         return FControl->FTimeouts;
+    }
+
+    uint32_t ReadTimeoutsChanges() const override
+    {
+        return FControl->FTimeoutsChanges.load(std::memory_order_acquire);
     }
 
     bool IgnoreNull() const override

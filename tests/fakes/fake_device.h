@@ -7,6 +7,7 @@
 #include "serial/comm.h"
 #include "serial/platform/comm_device.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -162,6 +163,7 @@ private:
     TCommTimeouts FTimeouts;
     int FSetStateCalls = 0;
     int FSetTimeoutsCalls = 0;
+    std::atomic<uint32_t> FTimeoutsChanges = 0; // counted under FLock, read without it
     std::vector<uint32_t> FPurges;
 };
 

@@ -405,10 +405,13 @@ TEST_F(TtyDevice, PurgeDiscardsWaitingInput)
     EXPECT_EQ(Device->Read(buf, sizeof buf), -EAGAIN);
 }
 
+// The change count is how the reader sees a change made during a read: every set counts.
 TEST_F(TtyDevice, KeepsTheReadTimeouts)
 {
     TCommTimeouts t { 100, 2, 3, 4, 5 };
+    const uint32_t changes = Device->ReadTimeoutsChanges();
     EXPECT_EQ(Device->SetCommTimeouts(t), 0);
+    EXPECT_EQ(Device->ReadTimeoutsChanges(), changes + 1);
     TCommTimeouts back = Device->ReadTimeouts();
     EXPECT_EQ(back.ReadIntervalTimeout, 100u);
     EXPECT_EQ(back.ReadTotalTimeoutMultiplier, 2u);

@@ -471,15 +471,8 @@ int TNetDevice::SetBreak(bool on)
 
 int TNetDevice::SetCommTimeouts(const TCommTimeouts& timeouts)
 {
-    std::lock_guard lock(FTimeoutsLock);
-    FTimeouts = timeouts;
+    FTimeouts.Set(timeouts);
     return 0;
-}
-
-TCommTimeouts TNetDevice::ReadTimeouts() const
-{
-    std::lock_guard lock(FTimeoutsLock);
-    return FTimeouts;
 }
 
 // ---- Line events ----

@@ -19,6 +19,7 @@
 #include "serial/platform/net/net_connect.h"
 #include "serial/platform/net/telnet_options.h"
 #include "serial/platform/net/telnet_parser.h"
+#include "serial/platform/shared_timeouts.h"
 
 #include <array>
 #include <atomic>
@@ -65,7 +66,8 @@ public:
     int GetCommState(TDCB& dcb) override;
     int SetCommState(const TDCB& dcb) override;
     int SetCommTimeouts(const TCommTimeouts& timeouts) override;
-    TCommTimeouts ReadTimeouts() const override;
+    TCommTimeouts ReadTimeouts() const override { return FTimeouts.Get(); }
+    uint32_t ReadTimeoutsChanges() const override { return FTimeouts.Changes(); }
     bool IgnoreNull() const override { return FIgnoreNull.load(std::memory_order_relaxed); }
     ssize_t Read(void* buffer, size_t size) override;
     ssize_t Write(const void* data, size_t size) override;
@@ -150,8 +152,7 @@ private:
     TDCB FLastDcb;
     bool FSentDcb = false;
 
-    mutable std::mutex FTimeoutsLock;
-    TCommTimeouts FTimeouts;
+    TSharedTimeouts FTimeouts;
     std::atomic<bool> FIgnoreNull = false;
 };
 

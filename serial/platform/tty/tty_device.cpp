@@ -290,15 +290,8 @@ void TTtyDevice::SetModemLine(int line, bool on)
 
 int TTtyDevice::SetCommTimeouts(const TCommTimeouts& timeouts)
 {
-    std::lock_guard lock(FTimeoutsLock);
-    FTimeouts = timeouts;
+    FTimeouts.Set(timeouts);
     return 0;
-}
-
-TCommTimeouts TTtyDevice::ReadTimeouts() const
-{
-    std::lock_guard lock(FTimeoutsLock);
-    return FTimeouts;
 }
 
 ssize_t TTtyDevice::Read(void* buffer, size_t size)

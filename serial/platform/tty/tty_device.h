@@ -4,12 +4,12 @@
 // sampled by the reader, where the driver keeps them.
 
 #include "serial/platform/comm_device.h"
+#include "serial/platform/shared_timeouts.h"
 #include "serial/platform/tty/custom_speed.h"
 
 #include <atomic>
 #include <linux/serial.h>
 #include <memory>
-#include <mutex>
 #include <string>
 
 // Whether a tty marks line errors in-band (PARMRK, with INPCK so framing and parity errors are
@@ -68,7 +68,8 @@ public:
     int GetCommState(TDCB& dcb) override;
     int SetCommState(const TDCB& dcb) override;
     int SetCommTimeouts(const TCommTimeouts& timeouts) override;
-    TCommTimeouts ReadTimeouts() const override;
+    TCommTimeouts ReadTimeouts() const override { return FTimeouts.Get(); }
+    uint32_t ReadTimeoutsChanges() const override { return FTimeouts.Changes(); }
     bool IgnoreNull() const override { return FIgnoreNull.load(std::memory_order_relaxed); }
     ssize_t Read(void* buffer, size_t size) override;
     ssize_t Write(const void* data, size_t size) override;
@@ -95,8 +96,7 @@ private:
     // Reader thread only (SampleLineEvents, ClearCommError, MarkedErrorKind).
     TLineEventState FLineEvents;
 
-    mutable std::mutex FTimeoutsLock;
-    TCommTimeouts FTimeouts;
+    TSharedTimeouts FTimeouts;
     std::atomic<bool> FIgnoreNull = false;
     std::atomic<bool> FMarking = false; // the settings in force ask for the marking
 };
