@@ -11,11 +11,8 @@ void TPromptReads::Want(const void* who, bool on)
         return;
     if (!on) {
         FWanting.erase(at);
-        if (FWanting.empty()) {
-            FComm.SetReadIntervalTimeout(FInterval);
-            FComm.SetReadTotalTimeoutMultiplier(FMultiplier);
-            FComm.SetReadTotalTimeoutConstant(FConstant);
-        }
+        if (FWanting.empty())
+            GiveBack();
         return;
     }
     if (FWanting.empty()) {
@@ -29,4 +26,16 @@ void TPromptReads::Want(const void* who, bool on)
         FComm.SetReadIntervalTimeout(MAXDWORD);
     }
     FWanting.push_back(who);
+}
+
+// A time-out that no longer holds what the claim set was set by someone else meanwhile: that
+// one is newer than the one kept, and stays.
+void TPromptReads::GiveBack()
+{
+    if (FComm.ReadIntervalTimeout() == MAXDWORD)
+        FComm.SetReadIntervalTimeout(FInterval);
+    if (FComm.ReadTotalTimeoutMultiplier() == MAXDWORD)
+        FComm.SetReadTotalTimeoutMultiplier(FMultiplier);
+    if (FComm.ReadTotalTimeoutConstant() == FirstByteWaitMs)
+        FComm.SetReadTotalTimeoutConstant(FConstant);
 }

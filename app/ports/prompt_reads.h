@@ -2,7 +2,9 @@
 // Reads handed over as soon as bytes are in. The default read time-outs gather a burst into one
 // block and complete it after 100 ms of quiet; whatever answers the device (the reply rules, a
 // macro that waits) cannot wait that long. While one of them wants it, the reader returns each
-// read as soon as it holds bytes; the time-outs in force before come back when none wants it.
+// read as soon as it holds bytes; the time-outs in force before come back when none wants it,
+// except one that was set meanwhile: that one stays. (One set meanwhile to the very value the
+// prompt reads use cannot be told apart, and gives way to the one from before.)
 
 #include <cstdint>
 #include <vector>
@@ -25,6 +27,8 @@ public:
     static constexpr uint32_t FirstByteWaitMs = 1000;
 
 private:
+    void GiveBack();
+
     TComm& FComm;
     std::vector<const void*> FWanting;
     uint32_t FInterval = 0;

@@ -34,3 +34,27 @@ TEST(PromptReads, TheLastToLetGoBringsBackTheTimeOutsInForceBefore)
         EXPECT_EQ(comm.ReadTotalTimeoutConstant(), prompt ? TPromptReads::FirstByteWaitMs : 7u);
     }
 }
+
+// Whoever sets a time-out while the reads are prompt wants it after them; the others come back
+// as they were before.
+TEST(PromptReads, ATimeOutSetWhileWantedIsTheOneThatComesBack)
+{
+    using TSetter = void (TComm::*)(uint32_t);
+    const std::array<TSetter, 3> setters { &TComm::SetReadIntervalTimeout,
+        &TComm::SetReadTotalTimeoutMultiplier, &TComm::SetReadTotalTimeoutConstant };
+    for (size_t which = 0; which < setters.size(); ++which) {
+        SCOPED_TRACE(which);
+        TComm comm;
+        comm.SetReadIntervalTimeout(250);
+        comm.SetReadTotalTimeoutMultiplier(3);
+        comm.SetReadTotalTimeoutConstant(7);
+        TPromptReads reads { comm };
+        const int replies = 0;
+        reads.Want(&replies, true);
+        (comm.*setters[which])(40);
+        reads.Want(&replies, false);
+        EXPECT_EQ(comm.ReadIntervalTimeout(), which == 0 ? 40u : 250u);
+        EXPECT_EQ(comm.ReadTotalTimeoutMultiplier(), which == 1 ? 40u : 3u);
+        EXPECT_EQ(comm.ReadTotalTimeoutConstant(), which == 2 ? 40u : 7u);
+    }
+}
