@@ -472,19 +472,11 @@ bool TComm::WriteCommData(const void* pDataToWrite, uint16_t dwSizeofDataToWrite
         return false;
     if (dwSizeofDataToWrite == 0)
         return false;
+    // Copied first, so that the bytes a direct write leaves always have a block to wait in.
     TDataBlockPtr block(AllocDataBlockCopy(pDataToWrite, dwSizeofDataToWrite));
     if (!block)
         return false;
-    // Cleared before the hand-over, so a writer that drains the block at once leaves it true.
-    bool wasEmpty = FSendDataEmpty.exchange(false);
-    if (!WriteThread->Queue().Post(
-            CWM_TXDATA, dwSizeofDataToWrite, reinterpret_cast<intptr_t>(block.get()))) {
-        bool stillOurs = false;
-        FSendDataEmpty.compare_exchange_strong(stillOurs, wasEmpty);
-        return false;
-    }
-    (void)block.release();
-    return true;
+    return WriteThread->HandOver(block, dwSizeofDataToWrite);
 }
 
 uint32_t TComm::GetModemState()

@@ -109,8 +109,10 @@ public:
     // Stops both threads and closes the port; returns after both have ended. Abandons an open
     // under way. No-op when closed.
     void StopComm();
-    // Hands a copy of the bytes to the writer thread. False when nothing was queued (closed
-    // port, count 0, no memory, writer gone or its queue full). Never blocks on the port.
+    // Hands a copy of the bytes to the writer thread; a short block that finds the writer idle
+    // is written at once from here, in order all the same (write_thread.h). False when nothing
+    // was queued (closed port, count 0, no memory, writer gone or its queue full). Never blocks
+    // on the port.
     bool WriteCommData(const void* pDataToWrite, uint16_t dwSizeofDataToWrite);
     // Nothing handed over so far is written any more: the writer drops what it holds and the
     // device discards its output buffer; what is handed over afterwards goes out as usual.

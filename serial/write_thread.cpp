@@ -5,7 +5,9 @@
 #include "serial/trace.h"
 
 #include <cerrno>
+#include <cstring>
 #include <poll.h>
+#include <utility>
 
 TWriteThread::TWriteThread(size_t queueLimit)
     : FQueue(CWM_TXDATA, queueLimit)
@@ -31,7 +33,8 @@ void TWriteThread::ServeQueue(TDataBlockPtr& inHand)
     bool emptyNotice = true;
     for (;;) {
         TMessage message;
-        if (!FQueue.Take(message)) {
+        int handOverError = 0;
+        if (!TakeNext(message, handOverError)) {
             pFSendDataEmpty->store(true);
             if (emptyNotice && !hComm32Window->Post(CWM_TXEMPTY, 0, 0)) {
                 Fail("posting the empty notice (the component's queue is full)", ENOBUFS);
@@ -51,15 +54,90 @@ void TWriteThread::ServeQueue(TDataBlockPtr& inHand)
             continue;
         inHand.reset(reinterpret_cast<uint8_t*>(message.LParam));
         if (Purging()) {
-            inHand.reset();
+            PutDown(inHand);
             emptyNotice = true;
             continue;
         }
+        // The direct write's failure is this thread's, as if its own write had met it.
+        if (handOverError != 0) {
+            Fail("write", handOverError);
+            return;
+        }
         if (CloseEventSet(hCloseEvent) || !WriteBuffer(inHand.get(), message.WParam))
             return;
-        inHand.reset();
+        PutDown(inHand);
         emptyNotice = true;
     }
+}
+
+bool TWriteThread::TakeNext(TMessage& message, int& handOverError)
+{
+    std::lock_guard lock(FWriteLock);
+    if (!FQueue.Take(message))
+        return false;
+    if (message.Msg == CWM_TXDATA) {
+        FHolding = true;
+        handOverError = std::exchange(FHandOverError, 0);
+    }
+    return true;
+}
+
+void TWriteThread::PutDown(TDataBlockPtr& inHand)
+{
+    inHand.reset();
+    std::lock_guard lock(FWriteLock);
+    FHolding = false;
+}
+
+bool TWriteThread::Idle() const
+{
+    return !FHolding && FPurges == 0 && !FEnded.load() && FQueue.Pending() == 0;
+}
+
+bool TWriteThread::HandOver(TDataBlockPtr& block, size_t n)
+{
+    std::unique_lock lock(FWriteLock, std::try_to_lock);
+    size_t taken = 0;
+    if (lock.owns_lock() && n <= WriteAtOnceMax && Idle()) {
+        taken = WriteAtOnce(block, n);
+        if (taken == n) {
+            block.reset();
+            lock.unlock();
+            // A lost notice costs nothing: whoever waits for room also looks on a timer.
+            (void)hComm32Window->Post(CWM_TXEMPTY, 0, 0);
+            return true;
+        }
+    }
+    // After a direct write the queue is empty and only this thread posts to it: the rest finds
+    // room, and is the next block the writer takes.
+    const size_t rest = n - taken;
+    // Cleared before the hand-over, so a writer that drains the block at once leaves it true.
+    const bool wasEmpty = pFSendDataEmpty->exchange(false);
+    if (!FQueue.Post(CWM_TXDATA, rest, reinterpret_cast<intptr_t>(block.get()))) {
+        bool stillOurs = false;
+        pFSendDataEmpty->compare_exchange_strong(stillOurs, wasEmpty);
+        if (lock.owns_lock())
+            FHandOverError = 0;
+        return false;
+    }
+    (void)block.release();
+    return true;
+}
+
+// One write, no wait: what the device takes now. The rest moves to the block's start.
+size_t TWriteThread::WriteAtOnce(TDataBlockPtr& block, size_t n)
+{
+    const ssize_t written = hCommFile->Write(block.get(), n);
+    if (written < 0 && written != -EAGAIN)
+        FHandOverError = static_cast<int>(-written);
+    if (written <= 0)
+        return 0;
+    const size_t taken = static_cast<size_t>(written);
+    if (taken < n) {
+        std::memmove(block.get(), block.get() + taken, n - taken);
+        block.get()[n - taken] = 0;
+    }
+    return taken;
 }
 
 // Idle: the close event or a new block, whichever comes first; false when the thread must end.

@@ -6,8 +6,9 @@
 // silently.
 //
 // Threads: Read, SampleLineEvents, ClearCommError and MarkedErrorKind are called by the reader
-// thread, Write by the writer thread, Purge by any of the three (each thread purges its own
-// side as it ends), everything else by the user-interface thread; ReadTimeouts,
+// thread, Write by the writer thread or, while the writer is idle, by the user-interface thread
+// (never both at once: the writer's write lock), Purge by any of the three (each thread purges its
+// own side as it ends), everything else by the user-interface thread; ReadTimeouts,
 // ReadTimeoutsChanges, IgnoreNull and MarksLineErrors by the reader while the user-interface
 // thread may change them.
 // Implementations make exactly those overlaps safe.

@@ -1,9 +1,10 @@
-// Sending over the fake device: hand-over rules, partial writes, write failures, the empty
-// notice, and blocks abandoned by a stop.
+// Sending over the fake device: hand-over rules, the direct write of a short block to an idle
+// writer, partial writes, write failures, the empty notice, and blocks abandoned by a stop.
 
 #include "fakes/fake_device.h"
 #include "serial/comm.h"
 #include "serial/comm_test_support.h"
+#include "serial/write_thread.h"
 
 #include <gtest/gtest.h>
 
@@ -47,17 +48,95 @@ TEST_F(CommSend, NothingIsHandedOverWithoutAPortOrWithoutBytes)
     EXPECT_EQ(Fake->WriteCalls(), 0u);
 }
 
+// What the device makes of the hand-over's own write, and how the writer goes on from it. The
+// first three are out before WriteCommData returns: the writer's wake-up is not waited for.
+TEST(CommSendAtOnce, AShortBlockToAnIdleWriterIsWrittenByItsHandOver)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<ssize_t> Script; // the device's answers, the hand-over's first
+        std::string AtOnce; // written when WriteCommData returns
+        std::string Finally;
+        bool HangUp;
+    };
+    const TCase cases[] = {
+        { "takes all", {}, "reply", "reply", false },
+        { "takes part", { 2 }, "re", "reply", false },
+        { "takes nothing", { 0 }, "", "reply", false },
+        { "fails", { -EIO }, "", "", true },
+        { "invalid handle", { -EBADF }, "", "", false },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto fake = std::make_shared<TFakeControl>();
+        TComm comm(FakeEnvironment(fake));
+        TEventLog log(comm);
+        comm.StartComm();
+        ASSERT_TRUE(DispatchUntil(comm, [&] { return log.Count(TEventKind::Empty) == 1; }));
+        for (const ssize_t answer : c.Script)
+            fake->ScriptWrites({ answer });
+        ASSERT_TRUE(comm.WriteCommData("reply", 5));
+        EXPECT_EQ(fake->Written(), Bytes(c.AtOnce));
+        if (!c.Finally.empty()) {
+            // The notice comes whoever wrote the last byte.
+            ASSERT_TRUE(DispatchUntil(comm, [&] { return log.Count(TEventKind::Empty) == 2; }));
+            EXPECT_TRUE(comm.SendDataEmpty());
+        } else {
+            // The writer meets the failure as its own: it ends, and later blocks are refused.
+            ASSERT_TRUE(fake->WaitUntil(
+                [&] { return fake->PurgeCount(PURGE_TXABORT | PURGE_TXCLEAR) == 1; }));
+            EXPECT_FALSE(comm.WriteCommData("more", 4));
+            if (c.HangUp) {
+                ASSERT_TRUE(
+                    DispatchUntil(comm, [&] { return log.Count(TEventKind::Hangup) == 1; }));
+            }
+        }
+        EXPECT_EQ(fake->Written(), Bytes(c.Finally));
+        comm.StopComm();
+        comm.DispatchMessages();
+        EXPECT_EQ(log.Count(TEventKind::Hangup), c.HangUp ? 1u : 0u);
+    }
+}
+
+// A block the writer holds goes first, even when the device would take a later short block at
+// once: here a scripted write is ready for whoever writes next, and the writer waits for room.
+TEST_F(CommSend, AShortBlockNeverOvertakesTheBlockTheWriterHolds)
+{
+    Start();
+    Fake->BlockWrites();
+    ASSERT_TRUE(Write("first,"));
+    // The hand-over's own try, then the writer's.
+    ASSERT_TRUE(Fake->WaitUntil([&] { return Fake->WriteCalls() >= 2; }));
+    Fake->ScriptWrites({ 100 });
+    ASSERT_TRUE(Write("second"));
+    EXPECT_TRUE(Fake->Written().empty());
+    Fake->UnblockWrites();
+    ASSERT_TRUE(DispatchUntil(Comm, [&] { return Log.Count(TEventKind::Empty) == 2; }));
+    EXPECT_EQ(Fake->Written(), Bytes("first,second"));
+}
+
+// A short block's first write is its hand-over's, a long one's the writer's: the rest goes on
+// from the first unwritten byte either way.
 TEST_F(CommSend, PartialWritesContinueFromTheFirstUnwrittenByte)
 {
     Start();
-    std::vector<uint8_t> block = RandomBytes(1000, 4);
-    // 10 bytes, none, "try later", 7, 1, then the rest at once.
-    Fake->ScriptWrites({ 10, 0, -EAGAIN, 7, 1 });
-    ASSERT_TRUE(Comm.WriteCommData(block.data(), static_cast<uint16_t>(block.size())));
-    ASSERT_TRUE(DispatchUntil(Comm, [&] { return Log.Count(TEventKind::Empty) == 2; }));
-    EXPECT_EQ(Fake->Written(), block);
-    EXPECT_EQ(Fake->WriteCalls(), 6u);
-    EXPECT_TRUE(Comm.SendDataEmpty());
+    std::vector<uint8_t> expected;
+    size_t notices = 1;
+    for (const size_t size : { size_t { 1000 }, TWriteThread::WriteAtOnceMax + 1000 }) {
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> block = RandomBytes(size, 4);
+        const size_t callsBefore = Fake->WriteCalls();
+        // 10 bytes, none, "try later", 7, 1, then the rest at once.
+        Fake->ScriptWrites({ 10, 0, -EAGAIN, 7, 1 });
+        ASSERT_TRUE(Comm.WriteCommData(block.data(), static_cast<uint16_t>(block.size())));
+        ASSERT_TRUE(
+            DispatchUntil(Comm, [&] { return Log.Count(TEventKind::Empty) == notices + 1; }));
+        ++notices;
+        expected.insert(expected.end(), block.begin(), block.end());
+        EXPECT_EQ(Fake->Written(), expected);
+        EXPECT_EQ(Fake->WriteCalls() - callsBefore, 6u);
+        EXPECT_TRUE(Comm.SendDataEmpty());
+    }
     EXPECT_EQ(Log.Count(TEventKind::Hangup), 0u);
 }
 
@@ -141,7 +220,7 @@ TEST_F(CommSend, TheInvalidHandleErrorEndsTheWriterWithoutAMessage)
 TEST_F(CommSend, ADeviceThatVanishesWhileItTakesNothingIsAHangup)
 {
     Start();
-    Fake->ScriptWrites({ -EAGAIN });
+    Fake->BlockWrites();
     Fake->DropConnection();
     ASSERT_TRUE(Write("x"));
     // The reader sees the vanished device as well: one hang-up from each thread.
@@ -199,7 +278,8 @@ TEST(CommSendPurge, APurgeFindsRoomInAFullQueue)
     };
     fake->BlockWrites();
     ASSERT_TRUE(write("in hand"));
-    ASSERT_TRUE(fake->WaitUntil([&] { return fake->WriteCalls() >= 1; }));
+    // The hand-over's own try, then the writer's: the writer holds the block.
+    ASSERT_TRUE(fake->WaitUntil([&] { return fake->WriteCalls() >= 2; }));
     ASSERT_TRUE(write("queued 1"));
     ASSERT_TRUE(write("queued 2"));
     ASSERT_FALSE(write("refused"));
