@@ -75,8 +75,14 @@ TEST(CommSendAtOnce, AShortBlockToAnIdleWriterIsWrittenByItsHandOver)
         ASSERT_TRUE(DispatchUntil(comm, [&] { return log.Count(TEventKind::Empty) == 1; }));
         for (const ssize_t answer : c.Script)
             fake->ScriptWrites({ answer });
+        // What the hand-over leaves waits for the writer, which must not take it before we look.
+        const bool rest = c.AtOnce != c.Finally && !c.Finally.empty();
+        if (rest)
+            fake->BlockWrites();
         ASSERT_TRUE(comm.WriteCommData("reply", 5));
         EXPECT_EQ(fake->Written(), Bytes(c.AtOnce));
+        if (rest)
+            fake->UnblockWrites();
         if (!c.Finally.empty()) {
             // The notice comes whoever wrote the last byte.
             ASSERT_TRUE(DispatchUntil(comm, [&] { return log.Count(TEventKind::Empty) == 2; }));
