@@ -1,5 +1,6 @@
 #include "app/macros/macro_section.h"
 
+#include "app/base/section_layout.h"
 #include "app/dialogs/dialogs.h"
 #include "app/macros/macro_controller.h"
 #include "app/macros/macro_dialog.h"
@@ -55,9 +56,7 @@ TMacroSection::TMacroSection(
     , FWindow(window)
 {
     setObjectName(QStringLiteral("gbMacros"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(6, 4, 6, 6);
-    column->setSpacing(4);
+    QVBoxLayout* column = SectionColumn(*this);
     FGrid = new QGridLayout;
     FGrid->setSpacing(4);
     column->addLayout(FGrid);

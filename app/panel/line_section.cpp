@@ -1,5 +1,6 @@
 #include "app/panel/line_section.h"
 
+#include "app/base/section_layout.h"
 #include "app/panel/lamp.h"
 #include "serial/comm.h"
 
@@ -25,10 +26,7 @@ TLineSection::TLineSection(QWidget* parent)
     : QGroupBox(QStringLiteral("Line"), parent)
 {
     setObjectName(QStringLiteral("gbLine"));
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(6, 4, 6, 6);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(4);
+    QGridLayout* grid = SectionGrid(*this);
 
     auto* flowLabel = PlainLabel(QStringLiteral("&Flow"), this);
     flowLabel->setTextFormat(Qt::AutoText); // the mnemonic

@@ -1,5 +1,7 @@
 #include "app/ports/port_section.h"
 
+#include "app/base/section_layout.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -8,9 +10,7 @@ TPortSection::TPortSection(QWidget* parent)
     : QGroupBox(QStringLiteral("Port"), parent)
 {
     setObjectName(QStringLiteral("gbPort"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(6, 4, 6, 6);
-    column->setSpacing(4);
+    QVBoxLayout* column = SectionColumn(*this);
     FDescription = new QLabel(this);
     FDescription->setObjectName(QStringLiteral("lbPortInfo"));
     FDescription->setTextFormat(Qt::PlainText);

@@ -1,6 +1,7 @@
 #include "app/receive/receive_section.h"
 
 #include "app/base/line_limits.h"
+#include "app/base/section_layout.h"
 #include "app/receive/pane/receive_view.h"
 
 #include <QCheckBox>
@@ -33,23 +34,13 @@ QSpinBox* NumberBox(const char* name, int least, int most, int initial, QWidget*
 // The hex layouts offered, each with the text and then with the offsets as well.
 constexpr int HexRowBytes[] = { 8, 16, 32, THexRowsChoice::Fit };
 
-QLabel* BuddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setBuddy(buddy);
-    return label;
-}
-
 } // namespace
 
 TReceiveSection::TReceiveSection(QWidget* parent)
     : QGroupBox(QStringLiteral("Receive"), parent)
 {
     setObjectName(QStringLiteral("gbReceive"));
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(6, 4, 6, 6);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(4);
+    QGridLayout* grid = SectionGrid(*this);
     AddLogRows();
     AddStampRows();
     AddEchoRow();

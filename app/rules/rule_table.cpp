@@ -1,5 +1,7 @@
 #include "app/rules/rule_table.h"
 
+#include "app/base/section_layout.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -10,11 +12,9 @@
 
 TRuleTable::TRuleTable(const QString& title, const char* name, QWidget* parent)
     : QGroupBox(title, parent)
-    , FColumn(new QVBoxLayout(this))
+    , FColumn(SectionColumn(*this))
 {
     setObjectName(QString::fromLatin1(name));
-    FColumn->setContentsMargins(6, 4, 6, 6);
-    FColumn->setSpacing(4);
 }
 
 void TRuleTable::MakeTable(const TLook& look)

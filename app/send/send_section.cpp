@@ -1,6 +1,7 @@
 #include "app/send/send_section.h"
 
 #include "app/base/line_limits.h"
+#include "app/base/section_layout.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,25 +12,11 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
-namespace {
-
-QLabel* BuddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setBuddy(buddy);
-    return label;
-}
-
-} // namespace
-
 TSendSection::TSendSection(QWidget* parent)
     : QGroupBox(QStringLiteral("Send"), parent)
 {
     setObjectName(QStringLiteral("gbSend"));
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(6, 4, 6, 6);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(4);
+    QGridLayout* grid = SectionGrid(*this);
 
     FLineEnd = new QComboBox(this);
     FLineEnd->setObjectName(QStringLiteral("cmbLineEnd"));
